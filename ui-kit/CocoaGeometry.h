@@ -6,8 +6,8 @@
 
 class QWidget;
 
-// The kit keeps every documented number in Cocoa coordinates (origin bottom left, y up) and converts once,
-// where a widget is placed or painted:
+// The kit keeps every number of its geometry in Cocoa coordinates (origin bottom left, y up) and converts
+// once, where a widget is placed or painted:
 //
 //     Cocoa                           Qt
 //     y ^                             +------------> x

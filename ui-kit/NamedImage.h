@@ -9,7 +9,7 @@ class QRectF;
 
 namespace kit {
 
-// An image of the application's resources, found by its documented name ("btn_pri", "btn_pri_hover",
+// An image of the application's resources, found by its name ("btn_pri", "btn_pri_hover",
 // "ic_close", …): the project's own drawings, compiled into the program as Qt resources. Images are shared:
 // each name is drawn once per process, at the screen's pixel density, and handed out as an implicitly shared
 // value that remembers the name it was loaded under. A name that no resource has gives a null image.

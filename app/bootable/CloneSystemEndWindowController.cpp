@@ -24,7 +24,7 @@ CloneSystemEndWindowController::CloneSystemEndWindowController()
 
 void CloneSystemEndWindowController::addViews() {
     accessHint_ = kit::addLabel(
-        failView(), {30, 68, 360, 36}, sources::dialogText(12),
+        failView(), {30, 68, 360, 36}, dialogs::dialogText(12),
         QStringLiteral("Tavrun needs Full Disk Access to copy the whole system. Check that it has it."));
     checkFullButton_ = kit::addImageButton(failView(), {230, 20, 120, 36}, QStringLiteral("btn_pri"),
                                            QStringLiteral("Check"));

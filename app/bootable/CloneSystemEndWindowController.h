@@ -1,11 +1,11 @@
 #pragma once
 
 #include "app/bootable/FullDiskAccessViewController.h"
-#include "app/sources/ResultWindow.h"
+#include "app/dialogs/ResultWindow.h"
 
 // The outcome of a clone: success ("Done") or failure, whose view can also hold a hint and "Check", which
 // opens the Full Disk Access prompt on top: only where missing access could be the cause.
-class CloneSystemEndWindowController : public sources::ResultWindow {
+class CloneSystemEndWindowController : public dialogs::ResultWindow {
     Q_OBJECT
 
 public:

@@ -1,6 +1,6 @@
 #include "app/bootable/FullDiskAccessViewController.h"
 
-#include "app/sources/DialogParts.h"
+#include "app/dialogs/DialogParts.h"
 #include "platform/LogCategories.h"
 #include "platform/Workspace.h"
 #include "services/utilities/KVPublicUtilities.h"
@@ -37,11 +37,11 @@ TCImageWindow* FullDiskAccessViewController::window() {
 }
 
 void FullDiskAccessViewController::loadWindow() {
-    window_ = sources::makeDialogWindow(kContentSize);
+    window_ = dialogs::makeDialogWindow(kContentSize);
     QWidget* content = window_->contentView();
-    kit::addLabel(content, kTitleFrame, sources::dialogText(16, true))
+    kit::addLabel(content, kTitleFrame, dialogs::dialogText(16, true))
         ->setText(QStringLiteral("Full Disk Access"));
-    kit::addLabel(content, kMessageFrame, sources::dialogText(13))
+    kit::addLabel(content, kMessageFrame, dialogs::dialogText(13))
         ->setText(
             QStringLiteral("In the system's privacy settings, open Full Disk Access and switch Tavrun on, "
                            "then clone again."));
@@ -51,7 +51,7 @@ void FullDiskAccessViewController::loadWindow() {
 }
 
 void FullDiskAccessViewController::awakeFromNib() {
-    sources::onCloseButton(window_.get(), [this] { closeWindow(); });
+    dialogs::onCloseButton(window_.get(), [this] { closeWindow(); });
     kit::DialogKeys::install(window_.get(), {openButton_}, {window_->standardWindowButton(0)});
 }
 

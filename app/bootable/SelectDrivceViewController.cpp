@@ -1,12 +1,12 @@
 #include "app/bootable/SelectDrivceViewController.h"
 
-#include "app/ErrorWindowController.h"
 #include "app/bootable/CloneSystemEndWindowController.h"
 #include "app/bootable/MakeSureCancelCloneSystemVC.h"
 #include "app/bootable/MakeSureToCloneSystemVC.h"
 #include "app/bootable/PrebootRepair.h"
 #include "app/bootable/SelectDrivceViewControllerDelegate.h"
-#include "app/sources/DialogParts.h"
+#include "app/dialogs/DialogParts.h"
+#include "app/dialogs/ErrorWindowController.h"
 #include "app/sources/PanelSteps.h"
 #include "app/sources/ScreenMessages.h"
 #include "app/sources/SelectValueView.h"
@@ -99,7 +99,7 @@ void SelectDrivceViewController::awakeFromNib() {
 
 void SelectDrivceViewController::buildChoosingView() {
     selectDiskView_ = addView(this, kScreenFrame);
-    kit::addLabel(selectDiskView_, kHeadingFrame, sources::dialogText(16))
+    kit::addLabel(selectDiskView_, kHeadingFrame, dialogs::dialogText(16))
         ->setText(
             QStringLiteral("Clone the running system onto an external drive and make that drive bootable."));
     selectFromView_ = addView(selectDiskView_, kFromFrame);
@@ -112,11 +112,11 @@ void SelectDrivceViewController::buildChoosingView() {
 
 void SelectDrivceViewController::buildProgressView() {
     progressView_ = addView(this, kScreenFrame);
-    kit::addLabel(progressView_, kHeadingFrame, sources::dialogText(16))
+    kit::addLabel(progressView_, kHeadingFrame, dialogs::dialogText(16))
         ->setText(QStringLiteral("Cloning the system. Keep the destination drive connected."));
     proView_ = new kit::Spinner(progressView_);
     kit::setCocoaFrame(proView_, kSpinnerFrame);
-    pathLabel_ = kit::addLabel(progressView_, kStatusFrame, sources::dialogText(13));
+    pathLabel_ = kit::addLabel(progressView_, kStatusFrame, dialogs::dialogText(13));
     pathLabel_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     rogressView_ = new ProgressView(progressView_);
     kit::setCocoaFrame(rogressView_, kBarFrame);

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "app/sources/ConfirmWindow.h"
+#include "app/dialogs/ConfirmWindow.h"
 
 class CopyMakeSureWCDelegate;
 
 // The question before a copy: "Cancel" or the window's close button ends it with nothing started; "Copy Now"
 // closes it and then tells the delegate (not owned) to begin.
-class CopyMakeSureWC : public sources::ConfirmWindow {
+class CopyMakeSureWC : public dialogs::ConfirmWindow {
     Q_OBJECT
 
 public:

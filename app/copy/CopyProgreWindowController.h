@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/sources/JobProgressWindow.h"
+#include "app/dialogs/JobProgressWindow.h"
 
 #include <QString>
 
@@ -13,7 +13,7 @@ class CopySorFWindowController;
 // three ways, and opens the result window itself: at 100 the success view; at "Cancel" or a failure the
 // failure view with the message; at the window's close button (or any other close) nothing, the run being
 // cancelled. Whatever arrives after that end changes nothing.
-class CopyProgreWindowController : public sources::JobProgressWindow {
+class CopyProgreWindowController : public dialogs::JobProgressWindow {
     Q_OBJECT
 
 public:

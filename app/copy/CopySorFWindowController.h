@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/sources/ResultWindow.h"
+#include "app/dialogs/ResultWindow.h"
 
 #include <QStringList>
 
@@ -8,7 +8,7 @@
 
 // The outcome of a copy: success ("Done", and a link that opens the destination folder, which may stand on
 // the Desktop) or failure, below which the first items that failed are named.
-class CopySorFWindowController : public sources::ResultWindow {
+class CopySorFWindowController : public dialogs::ResultWindow {
     Q_OBJECT
 
 public:

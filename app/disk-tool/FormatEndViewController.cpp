@@ -1,7 +1,7 @@
 #include "app/disk-tool/FormatEndViewController.h"
 
+#include "app/dialogs/DialogParts.h"
 #include "app/disk-tool/VolumeCommands.h"
-#include "app/sources/DialogParts.h"
 #include "ui-kit/Labels.h"
 #include "ui-kit/Palette.h"
 #include "ui-kit/controls/ControlParts.h"

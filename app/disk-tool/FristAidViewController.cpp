@@ -1,7 +1,7 @@
 #include "app/disk-tool/FristAidViewController.h"
 
+#include "app/dialogs/DialogParts.h"
 #include "app/disk-tool/FristAidVCDelegate.h"
-#include "app/sources/DialogParts.h"
 #include "ui-kit/CocoaGeometry.h"
 #include "ui-kit/Labels.h"
 #include "ui-kit/Palette.h"
@@ -54,7 +54,7 @@ void FristAidViewController::awakeFromNib() {
 }
 
 void FristAidViewController::changeAidDiskName(const QString& name) {
-    sources::showWithName(topLabel_, QStringLiteral("Run First Aid on '%1'?"), name);
+    dialogs::showWithName(topLabel_, QStringLiteral("Run First Aid on '%1'?"), name);
 }
 
 void FristAidViewController::closeWindow() {

@@ -1,8 +1,8 @@
 #include "app/disk-tool/MakeSureFormatViewController.h"
 
+#include "app/dialogs/DialogParts.h"
 #include "app/disk-tool/FormatTypeViewController.h"
 #include "app/disk-tool/MakeSureFormatVCDelegate.h"
-#include "app/sources/DialogParts.h"
 #include "platform/Dispatch.h"
 #include "ui-kit/CocoaGeometry.h"
 #include "ui-kit/Labels.h"
@@ -71,8 +71,8 @@ void MakeSureFormatViewController::awakeFromNib() {
 }
 
 void MakeSureFormatViewController::setName(const QString& name, const QString& type) {
-    sources::showWithName(nameLabel_, QStringLiteral("Format '%1'?"), name);
-    sources::showWithName(
+    dialogs::showWithName(nameLabel_, QStringLiteral("Format '%1'?"), name);
+    dialogs::showWithName(
         nodeLabel_,
         QStringLiteral("All data on '%1' will be deleted after format, do you want to format it?"), name);
     nameTextFiled_->setReadOnly(true);

@@ -1,6 +1,7 @@
 #include "app/disk-tool/RepairDiskViewController.h"
 
-#include "app/ErrorWindowController.h"
+#include "app/dialogs/DialogParts.h"
+#include "app/dialogs/ErrorWindowController.h"
 #include "app/disk-tool/FormatEndViewController.h"
 #include "app/disk-tool/FormatingViewController.h"
 #include "app/disk-tool/FristAidViewController.h"
@@ -8,7 +9,6 @@
 #include "app/disk-tool/ShowAidViewControllrt.h"
 #include "app/disk-tool/VolumeCommands.h"
 #include "app/disk-tool/VolumeRowCard.h"
-#include "app/sources/DialogParts.h"
 #include "platform/Dispatch.h"
 #include "platform/FileBrowser.h"
 #include "platform/TestSettings.h"
@@ -473,7 +473,7 @@ void RepairDiskViewController::mountButtonAction() {
     // The state as the row shows it: a second click waits for the first command's result.
     const bool unmount = isMount;
     const QString device = selectVolume->volumePath;
-    const QString name = sources::elidedName(selectVolume->volumeName);
+    const QString name = dialogs::elidedName(selectVolume->volumeName);
     const Activity activity =
         unmount ? Activity{"Unmounting…", "Unmount failed"} : Activity{"Mounting…", "Mount failed"};
     runOnVolume(
@@ -498,7 +498,7 @@ void RepairDiskViewController::ejectButtonAction() {
     // By the identifier: diskutil ejects the disk that holds it, and a partition of a disk with a master
     // boot record has no disk UUID.
     const QString device = selectVolume->volumePath;
-    const QString name = sources::elidedName(selectVolume->volumeName);
+    const QString name = dialogs::elidedName(selectVolume->volumeName);
     runOnVolume(
         *selectVolume, {"Ejecting…", "Eject failed"},
         [device, deadline = delays.actionDeadline] { return disktool::ejectVolume(device, deadline); },
@@ -549,8 +549,8 @@ void RepairDiskViewController::renameFinished(const VolumeObj& volume, const QSt
         selectVolume->volumeName = name;
     }
     parTableView_->reloadData();
-    const QString from = sources::elidedName(volume.volumeName);
-    const QString to = sources::elidedName(name);
+    const QString from = dialogs::elidedName(volume.volumeName);
+    const QString to = dialogs::elidedName(name);
     reportResult(result, QStringLiteral("'%1' could not be renamed to '%2'.").arg(from, to),
                  QStringLiteral("'%1' was renamed to '%2'.").arg(from, to));
 }

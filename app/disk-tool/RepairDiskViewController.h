@@ -66,8 +66,7 @@ public:
     static constexpr double kSelectedRowHeight = 88.0;
     static constexpr double kRowHeight = 48.0;
 
-    // The documented waits, and First Aid's deadline. Tests shorten them here; the product never changes
-    // them.
+    // The screen's waits, and First Aid's deadline. Tests shorten them here; the product never changes them.
     struct Delays {
         std::chrono::milliseconds firstAid{1000};  // from the choice in the confirmation to the tool's start
         std::chrono::milliseconds formatingView{100};  // from "Continue" to the formatting view

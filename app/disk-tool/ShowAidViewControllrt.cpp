@@ -1,7 +1,7 @@
 #include "app/disk-tool/ShowAidViewControllrt.h"
 
+#include "app/dialogs/DialogParts.h"
 #include "app/disk-tool/ShowAidVCDelegate.h"
-#include "app/sources/DialogParts.h"
 #include "ui-kit/CocoaGeometry.h"
 #include "ui-kit/Labels.h"
 #include "ui-kit/NamedImage.h"

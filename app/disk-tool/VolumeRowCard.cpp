@@ -1,7 +1,7 @@
 #include "app/disk-tool/VolumeRowCard.h"
 
+#include "app/dialogs/DialogParts.h"
 #include "app/disk-tool/VolumeCommands.h"
-#include "app/sources/DialogParts.h"
 #include "ui-kit/CocoaGeometry.h"
 #include "ui-kit/Labels.h"
 #include "ui-kit/NamedImage.h"
@@ -48,7 +48,7 @@ QLabel* rowLabel(QWidget* card, const char* identifier, const QRect& frame, int 
 // A label's text, shortened in the middle to the label's width, and whole as its tooltip; tooltips take
 // markup, so the text is escaped for them.
 void showText(QLabel* label, const QString& text) {
-    label->setText(sources::elidedName(text, label->font(), label->width()));
+    label->setText(dialogs::elidedName(text, label->font(), label->width()));
     label->setToolTip(Qt::convertFromPlainText(text, Qt::WhiteSpaceNoWrap));
 }
 

@@ -32,7 +32,7 @@ public:
     // the volume (or became of it), when there is something to say, instead of its file system. A name too
     // long for its place is shortened in the middle; its tooltip holds it whole.
     void showVolume(const VolumeObj& volume, bool renaming, const QString& activity = {});
-    // The button's documented identifier ("open", "mount", "fristaid", …).
+    // The button's identifier ("open", "mount", "fristaid", …).
     static QString identifier(Button button);
 
     QLabel* iconView() const { return icon_; }

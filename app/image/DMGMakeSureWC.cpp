@@ -9,7 +9,7 @@ DMGMakeSureWC::DMGMakeSureWC()
                                      "drive. Do you want to start now?"),
            .doneTitle = QStringLiteral("Create Image"),
            .contentHeight = 180,
-           .titleBar = sources::TitleBar::Slim}) {}
+           .titleBar = dialogs::TitleBar::Slim}) {}
 
 void DMGMakeSureWC::cancelButtonAction() {
     closeWindow();

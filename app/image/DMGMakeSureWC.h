@@ -1,12 +1,12 @@
 #pragma once
 
-#include "app/sources/ConfirmWindow.h"
+#include "app/dialogs/ConfirmWindow.h"
 
 class DMGMakeSureWCDelegate;
 
 // The question before a disk image or archive: "Cancel" or the window's close button ends it with nothing
 // started; "Create Image" closes it and then tells the delegate (not owned) to begin.
-class DMGMakeSureWC : public sources::ConfirmWindow {
+class DMGMakeSureWC : public dialogs::ConfirmWindow {
     Q_OBJECT
 
 public:

@@ -28,7 +28,7 @@ ZIPEndWinodwController::ZIPEndWinodwController()
                    return revealHook() ? revealHook()(path) : platform::revealInFileBrowser(path);
                },
            .linkFailedText = QStringLiteral("The file could not be shown. It is at\n%1")},
-          {.titleBar = sources::TitleBar::Slim}) {}
+          {.titleBar = dialogs::TitleBar::Slim}) {}
 
 void ZIPEndWinodwController::setRevealForTesting(std::function<bool(const QString& path)> reveal) {
     platform::restoreAfterTest(

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "app/sources/ResultWindow.h"
+#include "app/dialogs/ResultWindow.h"
 
 #include <functional>
 
 // The outcome of an image or archive job: success ("Done", and a link that shows the image or archive in the
 // file browser) or failure.
-class ZIPEndWinodwController : public sources::ResultWindow {
+class ZIPEndWinodwController : public dialogs::ResultWindow {
     Q_OBJECT
 
 public:

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/sources/JobProgressWindow.h"
+#include "app/dialogs/JobProgressWindow.h"
 
 #include <QString>
 
@@ -13,7 +13,7 @@ class ZIPProgressWCDelegate;
 // "Cancel". It ends once (`end`), in one of three ways, and opens the result window itself: at 100 the
 // success view; at "Cancel" or a failure the failure view with the message; at the window's close button
 // (or any other close) nothing, the job being cancelled. Whatever arrives after that end changes nothing.
-class ZIPProgressWindowController : public sources::JobProgressWindow {
+class ZIPProgressWindowController : public dialogs::JobProgressWindow {
     Q_OBJECT
 
 public:

@@ -1,6 +1,6 @@
 #include "app/sources/SourceDestinationScreen.h"
 
-#include "app/ErrorWindowController.h"
+#include "app/dialogs/ErrorWindowController.h"
 #include "app/sources/CopyTypeChooser.h"
 #include "app/sources/DiskListWC.h"
 #include "app/sources/LComboBox.h"

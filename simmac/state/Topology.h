@@ -8,8 +8,8 @@
 namespace simmac {
 
 // Changes to which disks and nodes exist: plugging and unplugging disks, creating and dropping APFS
-// containers, giving a partition a file system. Every change is recorded as events in the documented order:
-// appearing disk then its nodes then mounts; unmounts, then disappearing nodes, then the disk.
+// containers, giving a partition a file system. Every change is recorded as events in the order macOS reports
+// them: appearing disk then its nodes then mounts; unmounts, then disappearing nodes, then the disk.
 class Topology {
 public:
     explicit Topology(StateTransaction& tx) : tx_(tx), mounter_(tx) {}

@@ -71,7 +71,7 @@ struct Machine {
 
 class EveryNode : public ::testing::TestWithParam<Machine> {};
 
-// Every node of every preset answers `info` with the documented keys and types, and the listing and the
+// Every node of every preset answers `info` with the keys and types of its kind, and the listing and the
 // info agree on what exists.
 TEST_P(EveryNode, InfoHasTheKeysOfItsKind) {
     SimMac mac(QString::fromLatin1(GetParam().mac));

@@ -24,7 +24,7 @@ public:
     explicit ImageButtonBase(QWidget* parent = nullptr);
 
     void setButtonEnabled(bool enabled);
-    bool buttonEnabled() const { return isDisabled_; }  // the original's name means "usable"
+    bool buttonEnabled() const { return isDisabled_; }  // true means "usable", despite the field's name
     bool isUsable() const { return isEnabled() && isDisabled_; }
     bool isFocus() const { return isFocus_; }
     void setIsFocus(bool focus) { isFocus_ = focus; }  // does not redraw

@@ -26,7 +26,7 @@ class WindowDelegate;
 // screen chooses, into whose view (`titleBarView`) screens put their own views; the close, minimise and
 // zoom buttons are placed from margins and flags; the content view ends where the title bar begins.
 //
-// The window itself is the frame view. The documented geometry is kept in the static functions below in
+// The window itself is the frame view. The window's geometry is kept in the static functions below in
 // the window's Cocoa coordinates (origin bottom left) and converted where the views are placed.
 class TCImageWindow : public QWidget {
     Q_OBJECT

@@ -1,7 +1,7 @@
 // Open, help, mount, unmount, eject and rename from the selected row, checked in the simulated Mac.
 #include "tests/app/disk-tool/DiskToolHarness.h"
 
-#include "app/ErrorWindowController.h"
+#include "app/dialogs/ErrorWindowController.h"
 #include "app/disk-tool/VolumeRowCard.h"
 #include "platform/Bundle.h"
 #include "platform/Dispatch.h"

@@ -1,6 +1,7 @@
 // The First Aid and format dialogs on their own, and the screen's name rules.
 #include "tests/app/disk-tool/DiskToolHarness.h"
 
+#include "app/dialogs/DialogParts.h"
 #include "app/disk-tool/FormatEndViewController.h"
 #include "app/disk-tool/FormatTypeVCDelegate.h"
 #include "app/disk-tool/FormatTypeViewController.h"
@@ -11,7 +12,6 @@
 #include "app/disk-tool/ShowAidVCDelegate.h"
 #include "app/disk-tool/ShowAidViewControllrt.h"
 #include "app/disk-tool/VolumeCommands.h"
-#include "app/sources/DialogParts.h"
 #include "tests/support/TestEnv.h"
 #include "ui-kit/Labels.h"
 #include "ui-kit/controls/AidProgress.h"
@@ -305,7 +305,7 @@ TEST(DiskToolDialogs, ALongNameIsElidedInTheMiddleNeverClipped) {
     }
     const QLabel* title = c.dialog.nameLabel();
     EXPECT_LE(QFontMetrics(title->font()).horizontalAdvance(title->text()), title->width()) << "on one line";
-    EXPECT_EQ(sources::elidedName(QStringLiteral("USB")), "USB");
+    EXPECT_EQ(dialogs::elidedName(QStringLiteral("USB")), "USB");
 }
 
 TEST(DiskToolFormatEndDialog, SaysWhetherItWorkedWhyNotOrThatItWasStopped) {

@@ -1,6 +1,6 @@
 #include "tests/support/sources/ScreenHarness.h"
 
-#include "app/ErrorWindowController.h"
+#include "app/dialogs/ErrorWindowController.h"
 #include "app/sources/CopyTypeChooser.h"
 #include "app/sources/DiskListViewController.h"
 #include "app/sources/DiskListWC.h"

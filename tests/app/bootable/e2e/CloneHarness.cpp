@@ -1,9 +1,9 @@
 #include "tests/app/bootable/e2e/CloneHarness.h"
 
-#include "app/ErrorWindowController.h"
 #include "app/bootable/CloneSystemEndWindowController.h"
 #include "app/bootable/MakeSureCancelCloneSystemVC.h"
 #include "app/bootable/MakeSureToCloneSystemVC.h"
+#include "app/dialogs/ErrorWindowController.h"
 #include "app/sources/DiskListViewController.h"
 #include "app/sources/SelectDiskViewController.h"
 #include "app/sources/SelectValueView.h"

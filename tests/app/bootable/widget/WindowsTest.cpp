@@ -85,7 +85,7 @@ class Question : public ::testing::TestWithParam<QuestionRow> {};
 TEST_P(Question, ClosesAndTellsTheScreenOnlyWhatWasChosen) {
     const QuestionRow& row = GetParam();
     Screen screen;
-    std::unique_ptr<sources::ConfirmWindow> question;
+    std::unique_ptr<dialogs::ConfirmWindow> question;
     if (row.stopQuestion) {
         auto stop = std::make_unique<MakeSureCancelCloneSystemVC>();
         stop->setDelegate(&screen);
@@ -183,7 +183,7 @@ TEST(ResultWindow, ShowsTheChosenViewAndOpensTheFullDiskAccessPrompt) {
 // A failure names the job's reason on a line of its own below the message, in every result window.
 struct ReasonRow {
     const char* name;
-    std::function<std::unique_ptr<sources::ResultWindow>()> make;
+    std::function<std::unique_ptr<dialogs::ResultWindow>()> make;
     QString reason;
     bool elided;
 };

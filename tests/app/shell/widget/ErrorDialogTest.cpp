@@ -1,7 +1,7 @@
 #include "tests/support/TestEnv.h"
 #include "tests/support/shell/ShellTestSupport.h"
 
-#include "app/ErrorWindowController.h"
+#include "app/dialogs/ErrorWindowController.h"
 #include "ui-kit/controls/TextImageButton.h"
 #include "ui-kit/windows/ModalRun.h"
 #include "ui-kit/windows/TCImageWindow.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/sources/DialogParts.h"
+#include "app/dialogs/DialogParts.h"
 
 #include <QObject>
 #include <QRectF>
@@ -16,7 +16,7 @@ class QWidget;
 class TCImageWindow;
 class TextImageButton;
 
-namespace sources {
+namespace dialogs {
 
 // The outcome of a job, in one of two views that the owner chooses before the window runs: success (its
 // text and "Done") or failure (the message, the job's reason below it where there is one, and "Cancel").
@@ -105,4 +105,4 @@ private:
     QString openUrl_;
 };
 
-}  // namespace sources
+}  // namespace dialogs

@@ -16,7 +16,7 @@ namespace kit {
 class Spinner;
 }
 
-namespace sources {
+namespace dialogs {
 
 // The window of a running job: its title, a status line, the percentage and "Cancel". It ends once, in one
 // of three ways, and opens the result window itself: at 100 the success view; at "Cancel" or a failure the
@@ -88,4 +88,4 @@ private:
     bool stopping_ = false;  // "Cancel" was pressed and waits for the job's thread
 };
 
-}  // namespace sources
+}  // namespace dialogs

@@ -1,4 +1,4 @@
-#include "app/sources/DialogParts.h"
+#include "app/dialogs/DialogParts.h"
 
 #include "ui-kit/CocoaGeometry.h"
 #include "ui-kit/Labels.h"
@@ -12,7 +12,7 @@
 #include <QFontMetrics>
 #include <QLabel>
 
-namespace sources {
+namespace dialogs {
 
 std::unique_ptr<TCImageWindow> makeDialogWindow(const QSizeF& contentSize, TitleBar titleBar) {
     auto window = std::make_unique<TCImageWindow>(contentSize);  // clear, and movable by its background
@@ -60,4 +60,4 @@ void showWithName(QLabel* label, const QString& pattern, const QString& name) {
     label->setText(pattern.arg(elidedName(name, label->font(), label->width() - rest)));
 }
 
-}  // namespace sources
+}  // namespace dialogs

@@ -17,7 +17,7 @@ class TCImageWindow;
 // The pieces the program's dialogs are made from: the job screens' confirmation, progress and result
 // windows and the Disk Tool's dialogs. Frames are in the parent's Cocoa coordinates (the parent must have
 // its size already).
-namespace sources {
+namespace dialogs {
 
 // The system's title bar, or the slim one of 22 points with the buttons moved in and up.
 enum class TitleBar { System, Slim };
@@ -41,4 +41,4 @@ QString elidedName(const QString& name, const QFont& font = kit::systemFont(13),
 // label that wraps, within one line of its own.
 void showWithName(QLabel* label, const QString& pattern, const QString& name);
 
-}  // namespace sources
+}  // namespace dialogs

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/sources/DialogParts.h"
+#include "app/dialogs/DialogParts.h"
 
 #include <QObject>
 #include <QString>
@@ -13,7 +13,7 @@ class QWidget;
 class TCImageWindow;
 class TextImageButton;
 
-namespace sources {
+namespace dialogs {
 
 // What the questions before and during a job share: a clear window, movable by its background, with a
 // title, a message, a "btn_sec" button on the left and a "btn_pri" button on the right; Return presses the
@@ -65,4 +65,4 @@ private:
     TextImageButton* doneButton_ = nullptr;
 };
 
-}  // namespace sources
+}  // namespace dialogs

@@ -1,4 +1,4 @@
-#include "app/sources/ConfirmWindow.h"
+#include "app/dialogs/ConfirmWindow.h"
 
 #include "ui-kit/Labels.h"
 #include "ui-kit/controls/CancelTextImageButton.h"
@@ -8,7 +8,7 @@
 
 #include <QLabel>
 
-namespace sources {
+namespace dialogs {
 
 namespace {
 
@@ -80,4 +80,4 @@ void ConfirmWindow::closeWindow() {
     closeModalWindow(window_.get());
 }
 
-}  // namespace sources
+}  // namespace dialogs

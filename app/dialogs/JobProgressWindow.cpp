@@ -1,6 +1,6 @@
-#include "app/sources/JobProgressWindow.h"
+#include "app/dialogs/JobProgressWindow.h"
 
-#include "app/sources/DialogParts.h"
+#include "app/dialogs/DialogParts.h"
 #include "ui-kit/CocoaGeometry.h"
 #include "ui-kit/Labels.h"
 #include "ui-kit/Palette.h"
@@ -15,7 +15,7 @@
 
 #include <utility>
 
-namespace sources {
+namespace dialogs {
 
 namespace {
 
@@ -136,4 +136,4 @@ void JobProgressWindow::finish() {
     closeModalWindow(window_.get());
 }
 
-}  // namespace sources
+}  // namespace dialogs

@@ -1,6 +1,6 @@
-#include "app/ErrorWindowController.h"
+#include "app/dialogs/ErrorWindowController.h"
 
-#include "app/sources/DialogParts.h"
+#include "app/dialogs/DialogParts.h"
 #include "ui-kit/Labels.h"
 #include "ui-kit/controls/ControlParts.h"
 #include "ui-kit/windows/ModalRun.h"
@@ -43,7 +43,7 @@ TCImageWindow* ErrorWindowController::window() {
 }
 
 void ErrorWindowController::loadWindow() {
-    window_ = sources::makeDialogWindow(kContentSize);
+    window_ = dialogs::makeDialogWindow(kContentSize);
     window_->setFixedSize(window_->size());  // the message wraps; the dialog keeps its size
     QWidget* content = window_->contentView();
     errorLabel_ = kit::addLabel(content, kLabelFrame,
@@ -64,7 +64,7 @@ void ErrorWindowController::loadWindow() {
 }
 
 void ErrorWindowController::windowDidLoad() {
-    sources::onCloseButton(window_.get(), [this] { closeWindow(); });
+    dialogs::onCloseButton(window_.get(), [this] { closeWindow(); });
 }
 
 void ErrorWindowController::changeErrorLabelStr(const QString& text) {

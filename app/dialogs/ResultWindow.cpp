@@ -1,4 +1,4 @@
-#include "app/sources/ResultWindow.h"
+#include "app/dialogs/ResultWindow.h"
 
 #include "ui-kit/CocoaGeometry.h"
 #include "ui-kit/Labels.h"
@@ -10,7 +10,7 @@
 
 #include <QLabel>
 
-namespace sources {
+namespace dialogs {
 
 namespace {
 
@@ -130,4 +130,4 @@ void ResultWindow::succCancelButtonAction() {
     closeWindow();
 }
 
-}  // namespace sources
+}  // namespace dialogs
