@@ -1,6 +1,9 @@
 #include "app/sources/DiskListViewController.h"
 #include "app/sources/DiskPickerPopover.h"
+#include "app/sources/NameLabel.h"
+#include "app/sources/PanelSteps.h"
 #include "app/sources/SelectDiskViewController.h"
+#include "app/sources/SelectValueView.h"
 #include "platform/Dispatch.h"
 #include "tests/app/sources/SourcesTestSupport.h"
 #include "tests/support/SimMac.h"
@@ -129,6 +132,49 @@ TEST(PickerTile, IconsAndBarsFollowTheVolume) {
         tip.setHtml(tile.nameLabel()->toolTip());
         EXPECT_EQ(tip.toPlainText(), empty.volumeName);
     }
+}
+
+QString shown(const QLabel* label) {
+    const auto* name = qobject_cast<const sources::NameLabel*>(label);
+    return name ? name->shownText() : QStringLiteral("(not a name label)");
+}
+
+// A name shows on one line, in the order it is stored, and a long one keeps both ends; the tile's tool tip
+// shows the whole name the same way. The labels keep the name as it was set.
+TEST(PickerNames, TilesAndTheSourceCardShowAnyNameSafely) {
+    const QString longName = QStringLiteral("Begin ") + QString(120, u'x') + QStringLiteral(" End");
+    const struct {
+        QString name;
+        QString shown;
+    } rows[] = {{QStringLiteral("USB\nBackup"), QStringLiteral("USB\u2424Backup")},
+                {QStringLiteral("\u202Etxt.exe abc"), QStringLiteral("\u21C4txt.exe abc")},
+                {QStringLiteral("Tom & Jerry"), QStringLiteral("Tom & Jerry")}};
+    DiskListViewController tile;
+    kittest::Shown<SelectValueView> card(SelectValueView::kViewSize.toSize());
+    VolumeObj volume;
+    for (const auto& row : rows) {
+        volume.volumeName = row.name;
+        tile.setVolumeObj(volume);
+        tile.refreshaView();
+        sources::showVolumeOnPanel(card.view, volume, QStringLiteral("1 GB"));
+        EXPECT_EQ(shown(tile.nameLabel()), row.shown);
+        EXPECT_EQ(shown(card.view->nameLabel()), row.shown);
+        EXPECT_EQ(card.view->nameLabel()->text(), row.name);
+        QTextDocument tip;
+        tip.setHtml(tile.nameLabel()->toolTip());
+        EXPECT_EQ(tip.toPlainText(), row.shown);
+    }
+    volume.volumeName = longName;
+    tile.setVolumeObj(volume);
+    tile.refreshaView();
+    sources::showVolumeOnPanel(card.view, volume, QStringLiteral("1 GB"));
+    for (const QLabel* label : {tile.nameLabel(), card.view->nameLabel()}) {
+        const QString text = shown(label);
+        EXPECT_TRUE(text.startsWith(u"Begin x") && text.endsWith(u"x End") && text.contains(u'\u2026'))
+            << text.toStdString();
+        EXPECT_LE(label->fontMetrics().horizontalAdvance(text), label->contentsRect().width());
+    }
+    sourcestest::screenshot(&card.window, QStringLiteral("chooser-long-name"));
 }
 
 TEST(Picker, AllVolumesMacShowsInternalAndExternalGroups) {
