@@ -19,15 +19,19 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QSet>
 
+#include <algorithm>
 #include <utility>
 
 namespace {
 
 constexpr qreal kTileHeight = 64;
 constexpr qreal kMinimumHeight = 400;
+constexpr qreal kHeadingRise = 4;
+constexpr qreal kInternalTilesBelowHeading = 27;
+constexpr qreal kExternalTilesBelowHeading = 20;
+constexpr qreal kCompactTilesBelowHeading = 18;
 constexpr QSizeF kHeadingSize{200, 20};
 constexpr QSizeF kSpinnerSize{120, 6};
 
@@ -127,26 +131,19 @@ void SelectDiskViewController::awakeFromNib() {
 }
 
 void SelectDiskViewController::listed(qsizetype count) {
-    answers_.assign(static_cast<std::size_t>(count), std::nullopt);
     pendingLookups_ = count;
     if (count == 0) {
         scheduleShowView();
     }
 }
 
-// A volume that answers joins the list in its place; the tiles are laid out again a moment later, once for
-// all the answers of that moment. The last answer lays them out too, even when it found nothing.
+// A volume that answers joins the list a moment later, once for all the answers of that moment. The last
+// answer lays the list out too, even when it found nothing.
 void SelectDiskViewController::answered(qsizetype place, std::optional<VolumeObj> volume) {
     --pendingLookups_;
     const bool found = volume.has_value();
-    answers_.at(static_cast<std::size_t>(place)) = std::move(volume);
     if (found) {
-        allVolumeArr_.clear();
-        for (const auto& answer : answers_) {
-            if (answer) {
-                allVolumeArr_.append(*answer);
-            }
-        }
+        arrivals_.emplace(place, std::move(*volume));
     }
     if (found || pendingLookups_ == 0) {
         scheduleShowView();
@@ -255,76 +252,98 @@ std::optional<QVariantMap> SelectDiskViewController::KVGetDiskInfo(const QString
                              : execCommand(disk::DiskUtilCommands::info(QStringLiteral("/dev/") + bsdName));
 }
 
-SelectDiskViewController::Layout SelectDiskViewController::layoutFor(qsizetype internalCount,
-                                                                     qsizetype externalCount,
+// The list from the top down (Qt's y), turned into the document's Cocoa frames once its height is known:
+//
+//      0 ┌ Internal Drives           a heading; the first at the top
+//     27 │ tile                      an internal run's tiles start 27 below its heading
+//        │ tile
+//        └ External Drives           4 above the bottom of the run before (the tiles' own margin)
+//        │ tile                      20 below (18 in the compact layout)
+//        ⋮
+//
+// An external run at the top keeps the room of an internal heading above it. The height is the least the
+// count allows (400, or 64 per tile and 50), or more when late runs' headings need it.
+SelectDiskViewController::Layout SelectDiskViewController::layoutFor(const QList<Run>& runs,
                                                                      bool onlyShowEx) {
-    Layout layout;
-    const qreal count = static_cast<qreal>(internalCount + externalCount);
-    const qreal listHeight = kTileHeight * count + 50;
-    const qreal h = layout.height = count < 4 || listHeight < kMinimumHeight ? kMinimumHeight : listHeight;
-    const auto tile = [](qreal y) { return QRectF(QPointF(0, y), DiskListViewController::kTileSize); };
-    if (!onlyShowEx && internalCount > 0) {
-        layout.internalHeading = QRectF(QPointF(15, h - 20), kHeadingSize);
-        for (qsizetype i = 0; i < internalCount; ++i) {
-            layout.internalTiles.append(tile(h - kTileHeight * static_cast<qreal>(i + 1) - 27));
+    qsizetype count = 0;
+    QList<qreal> headingTops;
+    QList<qreal> tileTops;
+    qreal bottom = !onlyShowEx && !runs.isEmpty() && runs.first().external ? kInternalTilesBelowHeading : 0;
+    for (const Run& run : runs) {
+        const qreal heading = std::max<qreal>(0, bottom - kHeadingRise);
+        headingTops.append(heading);
+        bottom = heading + (onlyShowEx     ? kCompactTilesBelowHeading
+                            : run.external ? kExternalTilesBelowHeading
+                                           : kInternalTilesBelowHeading);
+        for (qsizetype i = 0; i < run.count; ++i, bottom += kTileHeight) {
+            tileTops.append(bottom);
         }
+        count += run.count;
     }
-    const qreal e = onlyShowEx ? 0 : kTileHeight * static_cast<qreal>(internalCount);
-    if (externalCount > 0) {
-        layout.externalHeading = QRectF(QPointF(15, h - e - (onlyShowEx ? 20 : 43)), kHeadingSize);
-        for (qsizetype k = 0; k < externalCount; ++k) {
-            layout.externalTiles.append(
-                tile(h - kTileHeight * static_cast<qreal>(k + 1) - e - (onlyShowEx ? 18 : 43)));
-        }
+    const qreal listHeight = kTileHeight * static_cast<qreal>(count) + 50;
+    Layout layout;
+    const qreal h = layout.height =
+        std::max(count < 4 || listHeight < kMinimumHeight ? kMinimumHeight : listHeight, bottom);
+    for (const qreal top : headingTops) {
+        layout.headings.append(QRectF(QPointF(15, h - top - kHeadingSize.height()), kHeadingSize));
+    }
+    for (const qreal top : tileTops) {
+        layout.tiles.append(QRectF(QPointF(0, h - top - kTileHeight), DiskListViewController::kTileSize));
     }
     return layout;
 }
 
+// The first time, the volumes of the first answers make the internal and the external run; later ones join
+// below. Each time, the volumes of the last run's group come first, so that one moment adds one run at most.
 void SelectDiskViewController::showView() {
     loadP_->hide();
-    const int scrolled = listScrollView_->verticalScrollBar()->value();
-    const bool first = !documentView();
-    QList<VolumeObj> internal;
-    QList<VolumeObj> external;
-    for (const VolumeObj& volume : allVolumeArr_) {
-        (volume.bCanEject ? external : internal).append(volume);
+    QWidget* document = documentView();
+    if (!document) {
+        document = new QWidget;  // owned by the scroll view once set
+        document->resize(static_cast<int>(kViewSize.width()), static_cast<int>(kViewSize.height()));
+        listScrollView_->setWidget(document);
+        document->setAutoFillBackground(false);  // on the popover's body, as the scroll view is
     }
-    const Layout layout = layoutFor(internal.size(), external.size(), isOnlyShowEx_);
-    auto* document = new QWidget;  // owned by the scroll view once set
-    document->resize(static_cast<int>(kViewSize.width()), static_cast<int>(layout.height));
-    if (layout.internalHeading) {
-        addHeading(document, QStringLiteral("Internal Drives"), *layout.internalHeading);
-        for (qsizetype i = 0; i < internal.size(); ++i) {
-            addTile(document, internal[i], layout.internalTiles[i], false);
-        }
+    QList<VolumeObj> arrived;
+    for (auto& [place, volume] : std::exchange(arrivals_, {})) {
+        arrived.append(std::move(volume));
     }
-    if (layout.externalHeading) {
-        addHeading(document, QStringLiteral("External Drives"), *layout.externalHeading);
-        for (qsizetype k = 0; k < external.size(); ++k) {
-            addTile(document, external[k], layout.externalTiles[k], isOnlyShowEx_);
-        }
+    const bool lastExternal = !runs_.isEmpty() && runs_.last().external;
+    std::stable_partition(arrived.begin(), arrived.end(),
+                          [&](const VolumeObj& volume) { return volume.bCanEject == lastExternal; });
+    for (const VolumeObj& volume : arrived) {
+        addVolume(document, volume);
     }
-    listScrollView_->setWidget(document);    // the previous document goes with it
-    document->setAutoFillBackground(false);  // on the popover's body, as the scroll view is
-    // The top of the list shows; a volume that answers later leaves the list where the user scrolled it.
-    listScrollView_->verticalScrollBar()->setValue(first ? 0 : scrolled);
+    const Layout layout = layoutFor(runs_, isOnlyShowEx_);
+    // Qt keeps a child's distance from the top as its parent grows: what is shown stays where it is.
+    document->resize(document->width(), static_cast<int>(layout.height));
+    const QList<QLabel*> shownHeadings = headings();
+    for (qsizetype i = 0; i < shownHeadings.size(); ++i) {
+        kit::setCocoaFrame(shownHeadings[i], layout.headings[i]);
+    }
+    const QList<DiskListViewController*> shownTiles = tiles();
+    for (qsizetype i = 0; i < shownTiles.size(); ++i) {
+        kit::setCocoaFrame(shownTiles[i], layout.tiles[i]);
+    }
     isLoading_ = pendingLookups_ > 0;
 }
 
-void SelectDiskViewController::addHeading(QWidget* document, const QString& title, const QRectF& frame) {
-    QLabel* heading =
-        kit::addLabel(document, frame, {.pixelSize = 14, .color = kit::darkText(0.6f), .clickThrough = true});
-    heading->setText(title);
-}
-
-void SelectDiskViewController::addTile(QWidget* document, const VolumeObj& volume, const QRectF& frame,
-                                       bool compact) {
+void SelectDiskViewController::addVolume(QWidget* document, const VolumeObj& volume) {
+    allVolumeArr_.append(volume);
+    if (runs_.isEmpty() || runs_.last().external != volume.bCanEject) {
+        runs_.append({.external = volume.bCanEject, .count = 0});
+        QLabel* heading = kit::makeLabel(
+            document, {.pixelSize = 14, .color = kit::darkText(0.6f), .clickThrough = true},
+            volume.bCanEject ? QStringLiteral("External Drives") : QStringLiteral("Internal Drives"));
+        heading->show();
+    }
+    ++runs_.last().count;
     auto* tile = new DiskListViewController(document);
     tile->setDiskListVCDelegate(this);
     tile->setVolumeObj(volume);
-    tile->setIsOnlyShowEx(compact);
-    kit::setCocoaFrame(tile, frame);
+    tile->setIsOnlyShowEx(isOnlyShowEx_);
     tile->refreshaView();
+    tile->show();
 }
 
 void SelectDiskViewController::doSelectDiskWithVolume(const VolumeObj& volume) {

@@ -14,9 +14,9 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
-#include <vector>
 
 class DiskListViewController;
 class QLabel;
@@ -28,8 +28,10 @@ class SelectDiskVCDelegate;
 // the headings "Internal Drives" and "External Drives". A screen makes a new picker for each opening, sets
 // its delegate and its mode, and shows it (in the popover); the list is built once, when the picker is first
 // shown: on the global queue, with a spinner meanwhile, each drive looked up on its own. The tiles are laid
-// out on the main thread 0.2 seconds after the first drives have answered, and again, with the late one in
-// its place, whenever a slower drive answers. A click on a tile reaches the delegate with the tile's record.
+// out on the main thread 0.2 seconds after the first drives have answered; a slower drive joins the list
+// when it answers, below the tiles shown, which never move (a tile that moved under the pointer would
+// turn a click into the choice of another drive). A click on a tile reaches the delegate with the tile's
+// record.
 //
 // Two modes:
 // - all volumes (the default; Copy Disk, Create Disk Image): every volume mounted under "/Volumes/", split
@@ -49,13 +51,19 @@ public:
     static constexpr QSizeF kViewSize{392, 400};
     static constexpr std::chrono::milliseconds kShowDelay{200};
 
-    // Where the list's parts go, in the document view's Cocoa coordinates (origin bottom left).
+    // Tiles of one group under its heading. The list is laid out as the internal run and then the external
+    // one; a drive that answers later joins the last run when it is of that run's group, or starts a run
+    // of its own below it.
+    struct Run {
+        bool external = false;
+        qsizetype count = 0;
+    };
+    // Where the list's parts go, in the document view's Cocoa coordinates (origin bottom left): a heading
+    // for each run and the tiles in run order.
     struct Layout {
         qreal height = 0;
-        std::optional<QRectF> internalHeading;
-        std::optional<QRectF> externalHeading;
-        QList<QRectF> internalTiles;
-        QList<QRectF> externalTiles;
+        QList<QRectF> headings;
+        QList<QRectF> tiles;
     };
 
     explicit SelectDiskViewController(QWidget* parent = nullptr);
@@ -88,13 +96,14 @@ public:
     static std::optional<QVariantMap> getDisjInfo(const QString& name);
     static std::optional<QVariantMap> KVGetDiskInfo(const QString& bsdName);
 
-    static Layout layoutFor(qsizetype internalCount, qsizetype externalCount, bool onlyShowEx);
+    static Layout layoutFor(const QList<Run>& runs, bool onlyShowEx);
 
     SelectDiskVCDelegate* selectDiskVCDelegate() const { return selectDiskVCDelegate_; }
     void setSelectDiskVCDelegate(SelectDiskVCDelegate* delegate) { selectDiskVCDelegate_ = delegate; }
     bool isOnlyShowEx() const { return isOnlyShowEx_; }
     // Takes effect only before the list is built.
     void setIsOnlyShowEx(bool onlyShowEx) { isOnlyShowEx_ = onlyShowEx; }
+    // The volumes shown, in list order.
     const QList<VolumeObj>& allVolumeArr() const { return allVolumeArr_; }
     // True from the start of the build until every lookup has answered and its tile is laid out.
     bool isLoading() const { return isLoading_; }
@@ -118,8 +127,7 @@ private:
     void listed(qsizetype count);
     void answered(qsizetype place, std::optional<VolumeObj> volume);
     void scheduleShowView();
-    void addHeading(QWidget* document, const QString& text, const QRectF& frame);
-    void addTile(QWidget* document, const VolumeObj& volume, const QRectF& frame, bool compact);
+    void addVolume(QWidget* document, const VolumeObj& volume);
 
     QWidget* DiskListScrollView_ = nullptr;
     QScrollArea* listScrollView_ = nullptr;
@@ -129,7 +137,8 @@ private:
     bool started_ = false;
     bool isLoading_ = false;
     bool showScheduled_ = false;
-    std::vector<std::optional<VolumeObj>> answers_;  // by place in the enumeration
+    std::map<qsizetype, VolumeObj> arrivals_;  // answered but not yet shown, by place in the enumeration
+    QList<Run> runs_;
     qsizetype pendingLookups_ = 0;
     // Cleared when the picker goes, so that a running enumeration delivers nothing.
     std::shared_ptr<Owner> owner_;

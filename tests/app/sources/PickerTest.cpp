@@ -20,6 +20,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QLabel>
+#include <QMap>
 #include <QPointer>
 #include <QScrollArea>
 #include <QTest>
@@ -59,36 +60,43 @@ void load(SelectDiskViewController& picker) {
     ASSERT_TRUE(waitFor([&] { return !picker.isLoading(); }));
 }
 
-// -1 stands for "none".
+using ListRun = SelectDiskViewController::Run;
+
 struct LayoutRow {
-    qsizetype internal;
-    qsizetype external;
+    QList<ListRun> runs;
     bool onlyShowEx;
     qreal height;
-    qreal internalHeadingY;
-    qreal externalHeadingY;
-    qreal lastTileY;
+    QList<qreal> headingYs;
+    qreal lastTileY;  // -1: no tile
 };
 
-TEST(PickerLayout, HeightsHeadingsAndTilesFollowTheCountsAndTheMode) {
+TEST(PickerLayout, HeightsHeadingsAndTilesFollowTheRunsAndTheMode) {
     const LayoutRow rows[] = {
-        {2, 1, false, 400, 380, 229, 165},  // three volumes: the least height
-        {3, 4, false, 498, 478, 263, 7},    // seven: 64 x 7 + 50
-        {0, 2, false, 400, -1, 357, 229},   // no internal drive: no heading for it
-        {0, 2, true, 400, -1, 380, 254},    // external whole disks: compact offsets
-        {0, 0, false, 400, -1, -1, -1},     // nothing found: no headings
+        {{{false, 2}, {true, 1}}, false, 400, {380, 229}, 165},  // three volumes: the least height
+        {{{false, 3}, {true, 4}}, false, 498, {478, 263}, 7},    // seven: 64 x 7 + 50
+        {{{true, 2}}, false, 400, {357}, 229},                   // no internal drive: its heading's room
+        {{{true, 2}}, true, 400, {380}, 254},                    // external whole disks: compact offsets
+        {{}, false, 400, {}, -1},                                // nothing found: no headings
+        // Late runs go below, under a heading of their own.
+        {{{false, 1}, {true, 2}, {false, 1}}, false, 400, {380, 293, 149}, 78},
+        {{{true, 1}, {false, 1}}, false, 400, {357, 277}, 206},
+        {{{false, 6}, {true, 1}, {false, 1}}, false, 578, {558, 151, 71}, 0},  // taller than 64 x 8 + 50
     };
     for (const LayoutRow& row : rows) {
-        SCOPED_TRACE(testing::Message() << row.internal << " + " << row.external << " " << row.onlyShowEx);
-        const auto layout = SelectDiskViewController::layoutFor(row.internal, row.external, row.onlyShowEx);
+        SCOPED_TRACE(testing::Message() << row.runs.size() << " runs, " << row.height);
+        const auto layout = SelectDiskViewController::layoutFor(row.runs, row.onlyShowEx);
         EXPECT_EQ(layout.height, row.height);
-        EXPECT_EQ(layout.internalHeading ? layout.internalHeading->y() : -1, row.internalHeadingY);
-        EXPECT_EQ(layout.externalHeading ? layout.externalHeading->y() : -1, row.externalHeadingY);
-        EXPECT_EQ(layout.internalTiles.size(), row.onlyShowEx ? 0 : row.internal);
-        EXPECT_EQ(layout.externalTiles.size(), row.external);
-        const QList<QRectF>& last =
-            layout.externalTiles.isEmpty() ? layout.internalTiles : layout.externalTiles;
-        EXPECT_EQ(last.isEmpty() ? -1 : last.last().y(), row.lastTileY);
+        QList<qreal> headingYs;
+        for (const QRectF& heading : layout.headings) {
+            headingYs.append(heading.y());
+        }
+        EXPECT_EQ(headingYs, row.headingYs);
+        qsizetype count = 0;
+        for (const ListRun& run : row.runs) {
+            count += run.count;
+        }
+        EXPECT_EQ(layout.tiles.size(), count);
+        EXPECT_EQ(layout.tiles.isEmpty() ? -1 : layout.tiles.last().y(), row.lastTileY);
     }
 }
 
@@ -190,13 +198,13 @@ TEST(Picker, AllVolumesMacShowsInternalAndExternalGroups) {
 
     EXPECT_EQ(texts(picker.headings()), QStringList({"Internal Drives", "External Drives"}));
     EXPECT_EQ(names(picker), QStringList({"Macintosh HD", "USB"}));
-    const auto layout = SelectDiskViewController::layoutFor(1, 1, false);
+    const auto layout = SelectDiskViewController::layoutFor({{false, 1}, {true, 1}}, false);
     ASSERT_EQ(picker.tiles().size(), 2);
     DiskListViewController* root = picker.tiles()[0];
     DiskListViewController* usb = picker.tiles()[1];
     EXPECT_EQ(picker.documentView()->height(), 400);
-    EXPECT_EQ(root->geometry(), kit::cocoaRect(layout.internalTiles[0], 400).toRect());
-    EXPECT_EQ(usb->geometry(), kit::cocoaRect(layout.externalTiles[0], 400).toRect());
+    EXPECT_EQ(root->geometry(), kit::cocoaRect(layout.tiles[0], 400).toRect());
+    EXPECT_EQ(usb->geometry(), kit::cocoaRect(layout.tiles[1], 400).toRect());
     EXPECT_EQ(root->diskIconImageView()->imageName(), QStringLiteral("ic_os"));
     EXPECT_EQ(usb->diskIconImageView()->imageName(), QStringLiteral("ic_usb"));
 
@@ -307,27 +315,34 @@ TEST(Picker, ExternalDisksMacListsWhatPassesTheFilter) {
 }
 
 struct SlowCase {
+    const char* name;
     const char* action;
-    QStringList last;  // the names shown once the slow lookup has ended
-    friend void PrintTo(const SlowCase& row, std::ostream* out) { *out << row.action; }
+    const char* slowMount;
+    QStringList early;     // the names shown while the slow lookup runs
+    QStringList last;      // and once it has ended
+    QStringList headings;  // at the end
+    friend void PrintTo(const SlowCase& row, std::ostream* out) { *out << row.name; }
 };
 
 class SlowVolume : public testing::TestWithParam<SlowCase> {};
 
 // A volume whose `diskutil info` hangs or is slow holds back no other: the volumes that answered show, and
-// the slow one joins them in its place when it answers. The test holds the slow lookup until it has seen the
-// others, then ends it (hang) or lets it go on (delay: stopped in its sleep, then continued).
-TEST_P(SlowVolume, HoldsBackNoOther) {
+// the slow one joins them below when it answers, moving none of them, so that a click where a tile was
+// shown still chooses that tile. The test holds the slow lookup until it has seen the others, then ends it
+// (hang) or lets it go on (delay: stopped in its sleep, then continued).
+TEST_P(SlowVolume, HoldsBackNoOtherAndMovesNone) {
     testsupport::SimMac sim;
     sim.attach(QStringLiteral("usb-exfat"), {"--name", "Alpha"});
     sim.attach(QStringLiteral("usb-exfat"), {"--name", "Quick"});
-    const QString slow = sim.info(QStringLiteral("/Volumes/Alpha")).value("DeviceIdentifier").toString();
+    const QString slow = sim.info(QLatin1String(GetParam().slowMount)).value("DeviceIdentifier").toString();
     const bool hang = QLatin1String(GetParam().action) == QLatin1String("hang");
     sim.addFault({{"Verb", "info"},
                   {"ArgsContain", slow},
                   {"Action", QLatin1String(GetParam().action)},
                   {"DelayMs", 8000}});
+    Screen screen;
     SelectDiskViewController picker;
+    picker.setSelectDiskVCDelegate(&screen);
     picker.show();
     pid_t tool = 0;
     ASSERT_TRUE(waitFor([&] {
@@ -341,17 +356,57 @@ TEST_P(SlowVolume, HoldsBackNoOther) {
         return tool > 0 && (hang || (wchan.open(QIODevice::ReadOnly) &&
                                      wchan.readAll().contains("nanosleep") && ::kill(tool, SIGSTOP) == 0));
     })) << "the slow lookup's sleep";
-    ASSERT_TRUE(waitFor([&] { return names(picker) == QStringList({"Macintosh HD", "Quick"}); }));
+    ASSERT_TRUE(waitFor([&] { return names(picker) == GetParam().early; }));
     EXPECT_TRUE(picker.isLoading());
+    const auto places = [&] {
+        QMap<QString, QRect> place;
+        for (const DiskListViewController* tile : picker.tiles()) {
+            place.insert(tile->volumeObj().volumeName, tile->geometry());
+        }
+        return place;
+    };
+    const QMap<QString, QRect> early = places();
+    const QPoint aim = picker.tiles().last()->mapTo(&picker, QPoint(40, 30));
+
     ::kill(tool, hang ? SIGKILL : SIGCONT);
     ASSERT_TRUE(waitFor([&] { return !picker.isLoading(); }));
     EXPECT_EQ(names(picker), GetParam().last);
+    EXPECT_EQ(texts(picker.headings()), GetParam().headings);
+    const QMap<QString, QRect> last = places();
+    for (auto tile = early.begin(); tile != early.end(); ++tile) {
+        EXPECT_TRUE(last.value(tile.key()) == tile.value()) << tile.key().toStdString();
+    }
+    QWidget* under = picker.childAt(aim);
+    ASSERT_TRUE(under);
+    QTest::mouseClick(under, Qt::LeftButton, {}, under->mapFrom(&picker, aim));
+    ASSERT_EQ(screen.chosen.size(), 1);
+    EXPECT_EQ(screen.chosen[0].volumeName, GetParam().early.last());
 }
 
-INSTANTIATE_TEST_SUITE_P(Picker, SlowVolume,
-                         testing::Values(SlowCase{"hang", {"Macintosh HD", "Quick"}},
-                                         SlowCase{"delay", {"Macintosh HD", "Alpha", "Quick"}}),
-                         [](const auto& row) { return std::string(row.param.action); });
+const QStringList kBothGroups{"Internal Drives", "External Drives"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Picker, SlowVolume,
+    testing::Values(SlowCase{"hang",
+                             "hang",
+                             "/Volumes/Alpha",
+                             {"Macintosh HD", "Quick"},
+                             {"Macintosh HD", "Quick"},
+                             kBothGroups},
+                    SlowCase{"delay",
+                             "delay",
+                             "/Volumes/Alpha",
+                             {"Macintosh HD", "Quick"},
+                             {"Macintosh HD", "Quick", "Alpha"},
+                             kBothGroups},
+                    // A late internal volume goes below the external ones, under a heading of its own.
+                    SlowCase{"delayedInternal",
+                             "delay",
+                             "/",
+                             {"Alpha", "Quick"},
+                             {"Alpha", "Quick", "Macintosh HD"},
+                             {"External Drives", "Internal Drives"}}),
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST(Picker, ReopeningDuringAnEnumerationKeepsEachPickersOwnList) {
     testsupport::SimMac sim;
