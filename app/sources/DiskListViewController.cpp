@@ -100,10 +100,12 @@ void DiskListViewController::creatDiskSizeProgress() {
 
 void DiskListViewController::mouseInView() {
     diskIconImageView_->setImageName(iconName(volumeObj_, true));
+    emit hovered(true);
 }
 
 void DiskListViewController::mouseOutView() {
     diskIconImageView_->setImageName(iconName(volumeObj_, false));
+    emit hovered(false);
 }
 
 void DiskListViewController::doSelectDisk() {

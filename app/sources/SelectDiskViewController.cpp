@@ -15,6 +15,9 @@
 #include "ui-kit/Palette.h"
 #include "ui-kit/tables/TROverlayScrollView.h"
 
+#include <QCoreApplication>
+#include <QEnterEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPointer>
 #include <QProgressBar>
@@ -81,6 +84,7 @@ SelectDiskViewController::SelectDiskViewController(QWidget* parent)
     listScrollView_->setGeometry(DiskListScrollView_->rect());
     listScrollView_->setFrameShape(QFrame::NoFrame);
     listScrollView_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    listScrollView_->setFocusPolicy(Qt::NoFocus);  // the arrow keys move between tiles, not the list
     listScrollView_->viewport()->setAutoFillBackground(false);
     TROverlayScrollView::installOn(listScrollView_);
     loadP_ = new QProgressBar(this);
@@ -90,15 +94,73 @@ SelectDiskViewController::SelectDiskViewController(QWidget* parent)
                                               (kViewSize.height() - kSpinnerSize.height()) / 2),
                                       kSpinnerSize));
     loadP_->hide();
+    setFocusPolicy(Qt::StrongFocus);
 }
 
 SelectDiskViewController::~SelectDiskViewController() {
     owner_->store(nullptr);
+    // The tiles go after this picker's own parts, and their pointer may leave them as they go.
+    for (DiskListViewController* tile : tiles()) {
+        disconnect(tile, nullptr, this, nullptr);
+    }
 }
 
 void SelectDiskViewController::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
+    setFocus();  // now, or when its window becomes the key window
     awakeFromNib();
+}
+
+void SelectDiskViewController::keyPressEvent(QKeyEvent* event) {
+    switch (event->key()) {
+        case Qt::Key_Down:
+            moveCurrent(1);
+            break;
+        case Qt::Key_Up:
+            moveCurrent(-1);
+            break;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            if (current_) {
+                current_->doSelectDisk();
+            }
+            break;
+        default:
+            QWidget::keyPressEvent(event);  // Esc goes on to the popover
+            break;
+    }
+}
+
+// The tile's own hover mark shows which tile is current: the keys move it as the pointer does, and the
+// tile tells the picker through `hovered` either way (the tile left behind is told in `tileHovered`).
+void SelectDiskViewController::moveCurrent(int step) {
+    const QList<DiskListViewController*> shown = tiles();
+    if (shown.isEmpty()) {
+        return;
+    }
+    const qsizetype at = shown.indexOf(current_.data());
+    DiskListViewController* next = shown[at < 0 ? (step > 0 ? 0 : shown.size() - 1)
+                                                : std::clamp<qsizetype>(at + step, 0, shown.size() - 1)];
+    const QPointF centre = QRectF(next->aView()->rect()).center();
+    QEnterEvent enter(centre, centre, next->aView()->mapToGlobal(centre));
+    QCoreApplication::sendEvent(next->aView(), &enter);
+    // With the room of a heading, so that a run's heading shows above its first tile.
+    listScrollView_->ensureWidgetVisible(next, 0, static_cast<int>(kInternalTilesBelowHeading));
+}
+
+// One tile at a time is current: a tile the pointer enters takes the mark from the one the keys chose.
+void SelectDiskViewController::tileHovered(DiskListViewController* tile, bool inside) {
+    if (!inside) {
+        if (current_ == tile) {
+            current_ = nullptr;
+        }
+        return;
+    }
+    if (current_ && current_ != tile) {
+        QEvent leave(QEvent::Leave);
+        QCoreApplication::sendEvent(current_->aView(), &leave);
+    }
+    current_ = tile;
 }
 
 void SelectDiskViewController::awakeFromNib() {
@@ -344,6 +406,8 @@ void SelectDiskViewController::addVolume(QWidget* document, const VolumeObj& vol
     tile->setIsOnlyShowEx(isOnlyShowEx_);
     tile->refreshaView();
     tile->show();
+    connect(tile, &DiskListViewController::hovered, this,
+            [this, tile](bool inside) { tileHovered(tile, inside); });
 }
 
 void SelectDiskViewController::doSelectDiskWithVolume(const VolumeObj& volume) {
@@ -360,6 +424,10 @@ QList<DiskListViewController*> SelectDiskViewController::tiles() const {
     QWidget* document = documentView();
     return document ? document->findChildren<DiskListViewController*>(Qt::FindDirectChildrenOnly)
                     : QList<DiskListViewController*>{};
+}
+
+DiskListViewController* SelectDiskViewController::currentTile() const {
+    return current_;
 }
 
 QList<QLabel*> SelectDiskViewController::headings() const {

@@ -4,6 +4,7 @@
 #include "services/disks/VolumeObj.h"
 
 #include <QList>
+#include <QPointer>
 #include <QRectF>
 #include <QSizeF>
 #include <QString>
@@ -30,8 +31,10 @@ class SelectDiskVCDelegate;
 // shown: on the global queue, with a spinner meanwhile, each drive looked up on its own. The tiles are laid
 // out on the main thread 0.2 seconds after the first drives have answered; a slower drive joins the list
 // when it answers, below the tiles shown, which never move (a tile that moved under the pointer would
-// turn a click into the choice of another drive). A click on a tile reaches the delegate with the tile's
-// record.
+// turn a click into the choice of another drive). A click on a tile, or Return on the current tile,
+// reaches the delegate with the tile's record. The picker takes the keyboard: the up and down arrows move
+// the current tile (the one the pointer last entered, or the first or last when there is none) and keep it
+// in view; the pointer entering a tile makes it current, and leaving it leaves none current.
 //
 // Two modes:
 // - all volumes (the default; Copy Disk, Create Disk Image): every volume mounted under "/Volumes/", split
@@ -115,9 +118,12 @@ public:
     // The tiles in list order (internal first), and the headings shown.
     QList<DiskListViewController*> tiles() const;
     QList<QLabel*> headings() const;
+    // The tile that Return chooses; null when there is none.
+    DiskListViewController* currentTile() const;
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     using Owner = std::atomic<SelectDiskViewController*>;
@@ -128,6 +134,8 @@ private:
     void answered(qsizetype place, std::optional<VolumeObj> volume);
     void scheduleShowView();
     void addVolume(QWidget* document, const VolumeObj& volume);
+    void tileHovered(DiskListViewController* tile, bool inside);
+    void moveCurrent(int step);
 
     QWidget* DiskListScrollView_ = nullptr;
     QScrollArea* listScrollView_ = nullptr;
@@ -139,6 +147,7 @@ private:
     bool showScheduled_ = false;
     std::map<qsizetype, VolumeObj> arrivals_;  // answered but not yet shown, by place in the enumeration
     QList<Run> runs_;
+    QPointer<DiskListViewController> current_;
     qsizetype pendingLookups_ = 0;
     // Cleared when the picker goes, so that a running enumeration delivers nothing.
     std::shared_ptr<Owner> owner_;

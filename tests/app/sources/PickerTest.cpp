@@ -16,6 +16,7 @@
 #include "ui-kit/windows/QNPopoverController.h"
 #include "ui-kit/windows/QNPopoverWindow.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QFile>
 #include <QJsonArray>
@@ -23,6 +24,7 @@
 #include <QMap>
 #include <QPointer>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QTextDocument>
 #include <QTimer>
@@ -500,6 +502,73 @@ TEST(PickerPopover, EachOpeningMakesANewPickerBesideThePressedPanel) {
     EXPECT_TRUE(popover.selectDiskVC()->isOnlyShowEx());
     EXPECT_EQ(popover.popoverController()->arrowDirection(), QNPopoverArrowDirectionLeft);
     EXPECT_TRUE(waitFor([&] { return !popover.selectDiskVC()->isLoading(); }));
+}
+
+}  // namespace
+
+namespace {
+
+// The keys reach the picker as soon as its popover opens. One tile at a time is current and shows it as a
+// tile under the pointer does; the arrows move it (from none: the first or the last tile), the pointer
+// takes it, Return chooses it, and Esc still closes the popover.
+TEST(PickerKeys, ArrowsMoveTheCurrentTileAndReturnChoosesIt) {
+    testsupport::SimMac sim;
+    for (const char* name : {"Alpha", "Bravo", "Charlie", "Delta", "Quick"}) {
+        sim.attach(QStringLiteral("usb-exfat"), {"--name", name});
+    }
+    PanelWindow panel;
+    Screen screen;
+    sources::DiskPickerPopover popover;
+    ASSERT_TRUE(popover.selectDiskButton(1, panel.icon, {}, &screen));
+    SelectDiskViewController* picker = popover.selectDiskVC();
+    ASSERT_TRUE(waitFor([&] { return !picker->isLoading(); }));
+    ASSERT_EQ(names(*picker), QStringList({"Macintosh HD", "Alpha", "Bravo", "Charlie", "Delta", "Quick"}));
+    ASSERT_TRUE(waitFor([&] { return QApplication::focusWidget() == picker; })) << "the picker's focus";
+    const auto marked = [&] {
+        QStringList lit;
+        for (const DiskListViewController* tile : picker->tiles()) {
+            if (tile->aView()->mouseIn() && tile->diskIconImageView()->imageName() ==
+                                                DiskListViewController::iconName(tile->volumeObj(), true)) {
+                lit << tile->volumeObj().volumeName;
+            }
+        }
+        return lit;
+    };
+    QScrollBar* scroll = picker->listScrollView()->verticalScrollBar();
+    DiskListViewController* quick = picker->tiles().last();
+
+    const struct {
+        int key;  // 0: the pointer moves onto the tile Quick
+        const char* current;
+    } steps[] = {{Qt::Key_Return, ""},   {Qt::Key_Up, "Quick"},        {Qt::Key_Down, "Quick"},
+                 {Qt::Key_Up, "Delta"},  {Qt::Key_Down, "Quick"},      {0, "Quick"},
+                 {Qt::Key_Up, "Delta"},  {Qt::Key_Up, "Charlie"},      {Qt::Key_Up, "Bravo"},
+                 {Qt::Key_Up, "Alpha"},  {Qt::Key_Up, "Macintosh HD"}, {Qt::Key_Up, "Macintosh HD"},
+                 {Qt::Key_Down, "Alpha"}};
+    for (const auto& step : steps) {
+        if (step.key == 0) {
+            kittest::hover(quick->aView(), true);
+        } else {
+            QTest::keyClick(QApplication::focusWidget(), static_cast<Qt::Key>(step.key));
+        }
+        SCOPED_TRACE(step.current);
+        const QString current = QLatin1String(step.current);
+        EXPECT_EQ(picker->currentTile() ? picker->currentTile()->volumeObj().volumeName : QString(), current);
+        EXPECT_EQ(marked(), current.isEmpty() ? QStringList() : QStringList({current}));
+        if (step.current == std::string("Quick")) {
+            EXPECT_GT(scroll->value(), 0);  // the last tile in view
+        }
+        if (step.current == std::string("Macintosh HD")) {
+            EXPECT_EQ(scroll->value(), 0);
+        }
+    }
+    EXPECT_TRUE(screen.chosen.isEmpty());
+    sourcestest::screenshot(popover.popoverController()->popoverWindow(), QStringLiteral("picker-keys"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    ASSERT_EQ(screen.chosen.size(), 1);
+    EXPECT_EQ(screen.chosen[0].volumeName, QStringLiteral("Alpha"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_TRUE(waitFor([&] { return !popover.isVisible(); }));
 }
 
 }  // namespace
