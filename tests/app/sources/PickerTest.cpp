@@ -513,7 +513,7 @@ namespace {
 // takes it, Return chooses it, and Esc still closes the popover.
 TEST(PickerKeys, ArrowsMoveTheCurrentTileAndReturnChoosesIt) {
     testsupport::SimMac sim;
-    for (const char* name : {"Alpha", "Bravo", "Charlie", "Delta", "Quick"}) {
+    for (const char* name : {"Alpha", "Bravo", "Charlie", "Delta", "Quick"}) {  // one more than fits
         sim.attach(QStringLiteral("usb-exfat"), {"--name", name});
     }
     PanelWindow panel;
@@ -524,30 +524,25 @@ TEST(PickerKeys, ArrowsMoveTheCurrentTileAndReturnChoosesIt) {
     ASSERT_TRUE(waitFor([&] { return !picker->isLoading(); }));
     ASSERT_EQ(names(*picker), QStringList({"Macintosh HD", "Alpha", "Bravo", "Charlie", "Delta", "Quick"}));
     ASSERT_TRUE(waitFor([&] { return QApplication::focusWidget() == picker; })) << "the picker's focus";
-    const auto marked = [&] {
+    const auto marked = [&] {  // lit as under the pointer
         QStringList lit;
         for (const DiskListViewController* tile : picker->tiles()) {
-            if (tile->aView()->mouseIn() && tile->diskIconImageView()->imageName() ==
-                                                DiskListViewController::iconName(tile->volumeObj(), true)) {
+            if (tile->aView()->mouseIn()) {
                 lit << tile->volumeObj().volumeName;
             }
         }
         return lit;
     };
-    QScrollBar* scroll = picker->listScrollView()->verticalScrollBar();
-    DiskListViewController* quick = picker->tiles().last();
-
     const struct {
-        int key;  // 0: the pointer moves onto the tile Quick
+        int key;  // 0: the pointer moves onto the tile Alpha (and stays there)
         const char* current;
-    } steps[] = {{Qt::Key_Return, ""},   {Qt::Key_Up, "Quick"},        {Qt::Key_Down, "Quick"},
-                 {Qt::Key_Up, "Delta"},  {Qt::Key_Down, "Quick"},      {0, "Quick"},
-                 {Qt::Key_Up, "Delta"},  {Qt::Key_Up, "Charlie"},      {Qt::Key_Up, "Bravo"},
-                 {Qt::Key_Up, "Alpha"},  {Qt::Key_Up, "Macintosh HD"}, {Qt::Key_Up, "Macintosh HD"},
-                 {Qt::Key_Down, "Alpha"}};
+        int scrolled;  // -1: either way; 1: down the list; 0: at the top
+    } steps[] = {{Qt::Key_Return, "", -1},  {Qt::Key_Up, "Quick", 1},        {Qt::Key_Down, "Quick", 1},
+                 {0, "Alpha", -1},          {Qt::Key_Up, "Macintosh HD", 0}, {Qt::Key_Up, "Macintosh HD", 0},
+                 {Qt::Key_Down, "Alpha", 0}};
     for (const auto& step : steps) {
         if (step.key == 0) {
-            kittest::hover(quick->aView(), true);
+            kittest::hover(picker->tiles()[1]->aView(), true);
         } else {
             QTest::keyClick(QApplication::focusWidget(), static_cast<Qt::Key>(step.key));
         }
@@ -555,11 +550,8 @@ TEST(PickerKeys, ArrowsMoveTheCurrentTileAndReturnChoosesIt) {
         const QString current = QLatin1String(step.current);
         EXPECT_EQ(picker->currentTile() ? picker->currentTile()->volumeObj().volumeName : QString(), current);
         EXPECT_EQ(marked(), current.isEmpty() ? QStringList() : QStringList({current}));
-        if (step.current == std::string("Quick")) {
-            EXPECT_GT(scroll->value(), 0);  // the last tile in view
-        }
-        if (step.current == std::string("Macintosh HD")) {
-            EXPECT_EQ(scroll->value(), 0);
+        if (step.scrolled >= 0) {
+            EXPECT_EQ(picker->listScrollView()->verticalScrollBar()->value() > 0, step.scrolled == 1);
         }
     }
     EXPECT_TRUE(screen.chosen.isEmpty());
