@@ -6,6 +6,7 @@
 #include "platform/Dispatch.h"
 #include "platform/FileSystem.h"
 #include "platform/LogCategories.h"
+#include "platform/TestSettings.h"
 #include "services/disks/DiskUtilCommands.h"
 #include "services/disks/ExecCommand.h"
 #include "services/jobs/VolumeOnDisk.h"
@@ -37,6 +38,8 @@ constexpr qreal kExternalTilesBelowHeading = 20;
 constexpr qreal kCompactTilesBelowHeading = 18;
 constexpr QSizeF kHeadingSize{200, 20};
 constexpr QSizeF kSpinnerSize{120, 6};
+
+std::chrono::milliseconds lateAfter = SelectDiskViewController::kLateAfter;
 
 QString text(const QVariantMap& map, const char* key) {
     return map.value(QLatin1String(key)).toString();
@@ -95,6 +98,10 @@ SelectDiskViewController::SelectDiskViewController(QWidget* parent)
                                       kSpinnerSize));
     loadP_->hide();
     setFocusPolicy(Qt::StrongFocus);
+}
+
+void SelectDiskViewController::setLateAfterForTesting(std::chrono::milliseconds testLateAfter) {
+    platform::restoreAfterTest([old = std::exchange(lateAfter, testLateAfter)] { lateAfter = old; });
 }
 
 SelectDiskViewController::~SelectDiskViewController() {
@@ -196,18 +203,28 @@ void SelectDiskViewController::listed(qsizetype count) {
     pendingLookups_ = count;
     if (count == 0) {
         scheduleShowView();
+        return;
     }
+    platform::mainAfter(lateAfter, [picker = QPointer<SelectDiskViewController>(this)] {
+        if (SelectDiskViewController* alive = picker.data()) {
+            alive->lateFromNow_ = true;
+            if (!alive->arrivals_.empty()) {
+                alive->scheduleShowView();
+            }
+        }
+    });
 }
 
-// A volume that answers joins the list a moment later, once for all the answers of that moment. The last
-// answer lays the list out too, even when it found nothing.
+// Until drives are late, the answers wait for one another, so that the list shows in the order of the
+// enumeration; from then on each volume that answers joins a moment later, once for all the answers of
+// that moment. The last answer lays the list out too, even when it found nothing.
 void SelectDiskViewController::answered(qsizetype place, std::optional<VolumeObj> volume) {
     --pendingLookups_;
     const bool found = volume.has_value();
     if (found) {
         arrivals_.emplace(place, std::move(*volume));
     }
-    if (found || pendingLookups_ == 0) {
+    if ((found && lateFromNow_) || pendingLookups_ == 0) {
         scheduleShowView();
     }
 }

@@ -29,9 +29,10 @@ class SelectDiskVCDelegate;
 // the headings "Internal Drives" and "External Drives". A screen makes a new picker for each opening, sets
 // its delegate and its mode, and shows it (in the popover); the list is built once, when the picker is first
 // shown: on the global queue, with a spinner meanwhile, each drive looked up on its own. The tiles are laid
-// out on the main thread 0.2 seconds after the first drives have answered; a slower drive joins the list
-// when it answers, below the tiles shown, which never move (a tile that moved under the pointer would
-// turn a click into the choice of another drive). A click on a tile, or Return on the current tile,
+// out on the main thread 0.2 seconds after every drive has answered, or after the drives that answered
+// within `kLateAfter` of the listing, so that a slow drive holds back no other; a late drive joins the list
+// when it answers, below the tiles shown, which never move (a tile that moved under the pointer would turn
+// a click into the choice of another drive). A click on a tile, or Return on the current tile,
 // reaches the delegate with the tile's record. The picker takes the keyboard: the up and down arrows move
 // the current tile (the one the pointer last entered, or the first or last when there is none) and keep it
 // in view; the pointer entering a tile makes it current, and leaving it leaves none current.
@@ -53,6 +54,7 @@ class SelectDiskViewController : public QWidget, public DiskListVCDelegate {
 public:
     static constexpr QSizeF kViewSize{392, 400};
     static constexpr std::chrono::milliseconds kShowDelay{200};
+    static constexpr std::chrono::milliseconds kLateAfter{1000};
 
     // Tiles of one group under its heading. The list is laid out as the internal run and then the external
     // one; a drive that answers later joins the last run when it is of that run's group, or starts a run
@@ -100,6 +102,8 @@ public:
     static std::optional<QVariantMap> KVGetDiskInfo(const QString& bsdName);
 
     static Layout layoutFor(const QList<Run>& runs, bool onlyShowEx);
+    // Instead of `kLateAfter`, for one test.
+    static void setLateAfterForTesting(std::chrono::milliseconds lateAfter);
 
     SelectDiskVCDelegate* selectDiskVCDelegate() const { return selectDiskVCDelegate_; }
     void setSelectDiskVCDelegate(SelectDiskVCDelegate* delegate) { selectDiskVCDelegate_ = delegate; }
@@ -145,6 +149,7 @@ private:
     bool started_ = false;
     bool isLoading_ = false;
     bool showScheduled_ = false;
+    bool lateFromNow_ = false;                 // the drives that have not answered yet are late
     std::map<qsizetype, VolumeObj> arrivals_;  // answered but not yet shown, by place in the enumeration
     QList<Run> runs_;
     QPointer<DiskListViewController> current_;

@@ -56,6 +56,11 @@ QStringList names(const SelectDiskViewController& picker) {
     return list;
 }
 
+// The list waits for every drive, however busy the machine: it shows in the order of the enumeration.
+void waitForEveryDrive() {
+    SelectDiskViewController::setLateAfterForTesting(std::chrono::minutes(1));
+}
+
 void load(SelectDiskViewController& picker) {
     picker.show();
     ASSERT_TRUE(picker.isLoading());
@@ -188,6 +193,7 @@ TEST(PickerNames, TilesAndTheSourceCardShowAnyNameSafely) {
 }
 
 TEST(Picker, AllVolumesMacShowsInternalAndExternalGroups) {
+    waitForEveryDrive();
     testsupport::SimMac sim;
     sim.attach(QStringLiteral("usb-exfat"));
     QFile junk(sim.host(QStringLiteral("/Volumes/.DS_Store")));
@@ -320,9 +326,9 @@ struct SlowCase {
     const char* name;
     const char* action;
     const char* slowMount;
-    QStringList early;     // the names shown while the slow lookup runs
-    QStringList last;      // and once it has ended
-    QStringList headings;  // at the end
+    QStringList early;     // the names shown while the slow lookup runs, in any order
+    const char* late;      // the slow volume's name once it has answered; empty when it never does
+    QStringList headings;  // at the end; empty: not looked at
     friend void PrintTo(const SlowCase& row, std::ostream* out) { *out << row.name; }
 };
 
@@ -342,6 +348,7 @@ TEST_P(SlowVolume, HoldsBackNoOtherAndMovesNone) {
                   {"ArgsContain", slow},
                   {"Action", QLatin1String(GetParam().action)},
                   {"DelayMs", 8000}});
+    SelectDiskViewController::setLateAfterForTesting(std::chrono::milliseconds::zero());
     Screen screen;
     SelectDiskViewController picker;
     picker.setSelectDiskVCDelegate(&screen);
@@ -358,8 +365,13 @@ TEST_P(SlowVolume, HoldsBackNoOtherAndMovesNone) {
         return tool > 0 && (hang || (wchan.open(QIODevice::ReadOnly) &&
                                      wchan.readAll().contains("nanosleep") && ::kill(tool, SIGSTOP) == 0));
     })) << "the slow lookup's sleep";
-    ASSERT_TRUE(waitFor([&] { return names(picker) == GetParam().early; }));
+    ASSERT_TRUE(waitFor([&] {
+        QStringList shown = names(picker);
+        shown.sort();
+        return shown == GetParam().early;
+    })) << "the others' tiles";
     EXPECT_TRUE(picker.isLoading());
+    const QStringList early = names(picker);
     const auto places = [&] {
         QMap<QString, QRect> place;
         for (const DiskListViewController* tile : picker.tiles()) {
@@ -367,50 +379,41 @@ TEST_P(SlowVolume, HoldsBackNoOtherAndMovesNone) {
         }
         return place;
     };
-    const QMap<QString, QRect> early = places();
+    const QMap<QString, QRect> earlyPlaces = places();
     const QPoint aim = picker.tiles().last()->mapTo(&picker, QPoint(40, 30));
 
     ::kill(tool, hang ? SIGKILL : SIGCONT);
     ASSERT_TRUE(waitFor([&] { return !picker.isLoading(); }));
-    EXPECT_EQ(names(picker), GetParam().last);
-    EXPECT_EQ(texts(picker.headings()), GetParam().headings);
-    const QMap<QString, QRect> last = places();
-    for (auto tile = early.begin(); tile != early.end(); ++tile) {
-        EXPECT_TRUE(last.value(tile.key()) == tile.value()) << tile.key().toStdString();
+    EXPECT_EQ(names(picker), hang ? early : early + QStringList(QLatin1String(GetParam().late)));
+    const QMap<QString, QRect> lastPlaces = places();
+    for (auto tile = earlyPlaces.begin(); tile != earlyPlaces.end(); ++tile) {
+        EXPECT_TRUE(lastPlaces.value(tile.key()) == tile.value()) << tile.key().toStdString();
+    }
+    if (!GetParam().headings.isEmpty()) {
+        EXPECT_EQ(texts(picker.headings()), GetParam().headings);
     }
     QWidget* under = picker.childAt(aim);
     ASSERT_TRUE(under);
     QTest::mouseClick(under, Qt::LeftButton, {}, under->mapFrom(&picker, aim));
     ASSERT_EQ(screen.chosen.size(), 1);
-    EXPECT_EQ(screen.chosen[0].volumeName, GetParam().early.last());
+    EXPECT_EQ(screen.chosen[0].volumeName, early.last());
 }
-
-const QStringList kBothGroups{"Internal Drives", "External Drives"};
 
 INSTANTIATE_TEST_SUITE_P(
     Picker, SlowVolume,
-    testing::Values(SlowCase{"hang",
-                             "hang",
-                             "/Volumes/Alpha",
-                             {"Macintosh HD", "Quick"},
-                             {"Macintosh HD", "Quick"},
-                             kBothGroups},
-                    SlowCase{"delay",
-                             "delay",
-                             "/Volumes/Alpha",
-                             {"Macintosh HD", "Quick"},
-                             {"Macintosh HD", "Quick", "Alpha"},
-                             kBothGroups},
+    testing::Values(SlowCase{"hang", "hang", "/Volumes/Alpha", {"Macintosh HD", "Quick"}, "", {}},
+                    SlowCase{"delay", "delay", "/Volumes/Alpha", {"Macintosh HD", "Quick"}, "Alpha", {}},
                     // A late internal volume goes below the external ones, under a heading of its own.
                     SlowCase{"delayedInternal",
                              "delay",
                              "/",
                              {"Alpha", "Quick"},
-                             {"Alpha", "Quick", "Macintosh HD"},
+                             "Macintosh HD",
                              {"External Drives", "Internal Drives"}}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST(Picker, ReopeningDuringAnEnumerationKeepsEachPickersOwnList) {
+    waitForEveryDrive();
     testsupport::SimMac sim;
     sim.attach(QStringLiteral("usb-exfat"));
     Screen gone;
@@ -457,6 +460,7 @@ struct PanelWindow {
 };
 
 TEST(PickerPopover, EachOpeningMakesANewPickerBesideThePressedPanel) {
+    waitForEveryDrive();
     testsupport::SimMac sim;
     sim.attach(QStringLiteral("usb-exfat"));
     PanelWindow panel;
@@ -512,6 +516,7 @@ namespace {
 // tile under the pointer does; the arrows move it (from none: the first or the last tile), the pointer
 // takes it, Return chooses it, and Esc still closes the popover.
 TEST(PickerKeys, ArrowsMoveTheCurrentTileAndReturnChoosesIt) {
+    waitForEveryDrive();
     testsupport::SimMac sim;
     for (const char* name : {"Alpha", "Bravo", "Charlie", "Delta", "Quick"}) {  // one more than fits
         sim.attach(QStringLiteral("usb-exfat"), {"--name", name});
