@@ -32,10 +32,10 @@ class SelectDiskVCDelegate;
 // out on the main thread 0.2 seconds after every drive has answered, or after the drives that answered
 // within `kLateAfter` of the listing, so that a slow drive holds back no other; a late drive joins the list
 // when it answers, below the tiles shown, which never move (a tile that moved under the pointer would turn
-// a click into the choice of another drive). A click on a tile, or Return on the current tile,
-// reaches the delegate with the tile's record. The picker takes the keyboard: the up and down arrows move
-// the current tile (the one the pointer last entered, or the first or last when there is none) and keep it
-// in view; the pointer entering a tile makes it current, and leaving it leaves none current.
+// a click into the choice of another drive). A click on a tile, or Return on the current tile, reaches
+// the delegate with the tile's record. The picker takes the keyboard: the up and down arrows move the
+// current tile (from none, to the first or the last) and keep it in view; the pointer entering a tile makes
+// it current, and leaving it leaves none current. The current tile is lit as one under the pointer.
 //
 // Two modes:
 // - all volumes (the default; Copy Disk, Create Disk Image): every volume mounted under "/Volumes/", split
