@@ -1,10 +1,12 @@
 #include "app/sources/DiskListViewController.h"
 
 #include "app/sources/DiskListVCDelegate.h"
+#include "app/sources/NameLabel.h"
 #include "services/utilities/KVPublicUtilities.h"
 #include "ui-kit/CocoaGeometry.h"
 #include "ui-kit/Labels.h"
 #include "ui-kit/Palette.h"
+#include "ui-kit/VisibleText.h"
 #include "ui-kit/controls/DiskSizeProgress.h"
 #include "ui-kit/controls/ImageControl.h"
 
@@ -29,7 +31,8 @@ DiskListViewController::DiskListViewController(QWidget* parent) : QWidget(parent
     diskIconImageView_ = new kit::ImageControl(aView_, kit::ImageControl::Role::View);
     diskIconImageView_->setAttribute(Qt::WA_TransparentForMouseEvents);
     kit::setCocoaFrame(diskIconImageView_, kIconFrame);
-    nameLabel_ = kit::addLabel(aView_, kNameFrame, {.pixelSize = 14, .clickThrough = true});
+    nameLabel_ = new sources::NameLabel(aView_, {.pixelSize = 14, .clickThrough = true});
+    kit::setCocoaFrame(nameLabel_, kNameFrame);
     sizeLabel_ = kit::addLabel(aView_, kSizeFrame,
                                {.pixelSize = 11, .color = kit::darkText(0.6f), .clickThrough = true});
     diskInfoLabel_ = kit::addLabel(aView_, kInfoFrame,
@@ -67,7 +70,8 @@ float DiskListViewController::usageValue(qint64 totalBytes, qint64 freeBytes) {
 void DiskListViewController::refreshaView() {
     diskIconImageView_->setImageName(iconName(volumeObj_, false));
     nameLabel_->setText(volumeObj_.volumeName);
-    nameLabel_->setToolTip(Qt::convertFromPlainText(volumeObj_.volumeName, Qt::WhiteSpaceNoWrap));
+    nameLabel_->setToolTip(
+        Qt::convertFromPlainText(kit::visibleText(volumeObj_.volumeName), Qt::WhiteSpaceNoWrap));
     if (isOnlyShowEx_) {
         nameLabel_->setFont(kit::systemFont(12));
         kit::setCocoaFrame(nameLabel_, QRectF(kNameFrame.topLeft(), kCompactNameSize));
@@ -96,10 +100,12 @@ void DiskListViewController::creatDiskSizeProgress() {
 
 void DiskListViewController::mouseInView() {
     diskIconImageView_->setImageName(iconName(volumeObj_, true));
+    emit hovered(true);
 }
 
 void DiskListViewController::mouseOutView() {
     diskIconImageView_->setImageName(iconName(volumeObj_, false));
+    emit hovered(false);
 }
 
 void DiskListViewController::doSelectDisk() {

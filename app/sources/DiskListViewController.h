@@ -19,7 +19,7 @@ class ImageControl;
 // and a usage bar, over a DiskListView that lights up under the pointer and reports clicks. The icon tells
 // the kind of volume ("ic_os" for the one mounted at "/", "ic_usb" for an ejectable one, "ic_disk"
 // otherwise) and shows its "_sel" variant while the pointer is over the tile. A click hands the tile's
-// record to the picker (not owned; the picker owns its tiles).
+// record to the picker (not owned; the picker owns its tiles), which also hears the pointer come and go.
 class DiskListViewController : public QWidget, public DiskListViewDelegate {
     Q_OBJECT
 
@@ -59,6 +59,10 @@ public:
     kit::ImageControl* diskIconImageView() const { return diskIconImageView_; }
     DiskListView* aView() const { return aView_; }
     DiskSizeProgress* sizeProgress() const { return sizeProgress_; }
+
+signals:
+    // The pointer entered (true) or left the tile.
+    void hovered(bool inside);
 
 private:
     void awakeFromNib();

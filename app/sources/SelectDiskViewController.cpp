@@ -6,6 +6,7 @@
 #include "platform/Dispatch.h"
 #include "platform/FileSystem.h"
 #include "platform/LogCategories.h"
+#include "platform/TestSettings.h"
 #include "services/disks/DiskUtilCommands.h"
 #include "services/disks/ExecCommand.h"
 #include "services/jobs/VolumeOnDisk.h"
@@ -15,21 +16,30 @@
 #include "ui-kit/Palette.h"
 #include "ui-kit/tables/TROverlayScrollView.h"
 
+#include <QCoreApplication>
+#include <QEnterEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPointer>
 #include <QProgressBar>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QSet>
 
+#include <algorithm>
 #include <utility>
 
 namespace {
 
 constexpr qreal kTileHeight = 64;
 constexpr qreal kMinimumHeight = 400;
+constexpr qreal kHeadingRise = 4;
+constexpr qreal kInternalTilesBelowHeading = 27;
+constexpr qreal kExternalTilesBelowHeading = 20;
+constexpr qreal kCompactTilesBelowHeading = 18;
 constexpr QSizeF kHeadingSize{200, 20};
 constexpr QSizeF kSpinnerSize{120, 6};
+
+std::chrono::milliseconds lateAfter = SelectDiskViewController::kLateAfter;
 
 QString text(const QVariantMap& map, const char* key) {
     return map.value(QLatin1String(key)).toString();
@@ -77,6 +87,7 @@ SelectDiskViewController::SelectDiskViewController(QWidget* parent)
     listScrollView_->setGeometry(DiskListScrollView_->rect());
     listScrollView_->setFrameShape(QFrame::NoFrame);
     listScrollView_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    listScrollView_->setFocusPolicy(Qt::NoFocus);  // the arrow keys move between tiles, not the list
     listScrollView_->viewport()->setAutoFillBackground(false);
     TROverlayScrollView::installOn(listScrollView_);
     loadP_ = new QProgressBar(this);
@@ -86,15 +97,77 @@ SelectDiskViewController::SelectDiskViewController(QWidget* parent)
                                               (kViewSize.height() - kSpinnerSize.height()) / 2),
                                       kSpinnerSize));
     loadP_->hide();
+    setFocusPolicy(Qt::StrongFocus);
+}
+
+void SelectDiskViewController::setLateAfterForTesting(std::chrono::milliseconds testLateAfter) {
+    platform::restoreAfterTest([old = std::exchange(lateAfter, testLateAfter)] { lateAfter = old; });
 }
 
 SelectDiskViewController::~SelectDiskViewController() {
     owner_->store(nullptr);
+    // The tiles go after this picker's own parts, and their pointer may leave them as they go.
+    for (DiskListViewController* tile : tiles()) {
+        disconnect(tile, nullptr, this, nullptr);
+    }
 }
 
 void SelectDiskViewController::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
+    setFocus();  // now, or when its window becomes the key window
     awakeFromNib();
+}
+
+void SelectDiskViewController::keyPressEvent(QKeyEvent* event) {
+    switch (event->key()) {
+        case Qt::Key_Down:
+            moveCurrent(1);
+            break;
+        case Qt::Key_Up:
+            moveCurrent(-1);
+            break;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            if (current_) {
+                current_->doSelectDisk();
+            }
+            break;
+        default:
+            QWidget::keyPressEvent(event);  // Esc goes on to the popover
+            break;
+    }
+}
+
+// The tile's own hover mark shows which tile is current: the keys move it as the pointer does, and the
+// tile tells the picker through `hovered` either way (the tile left behind is told in `tileHovered`).
+void SelectDiskViewController::moveCurrent(int step) {
+    const QList<DiskListViewController*> shown = tiles();
+    if (shown.isEmpty()) {
+        return;
+    }
+    const qsizetype at = shown.indexOf(current_.data());
+    DiskListViewController* next = shown[at < 0 ? (step > 0 ? 0 : shown.size() - 1)
+                                                : std::clamp<qsizetype>(at + step, 0, shown.size() - 1)];
+    const QPointF centre = QRectF(next->aView()->rect()).center();
+    QEnterEvent enter(centre, centre, next->aView()->mapToGlobal(centre));
+    QCoreApplication::sendEvent(next->aView(), &enter);
+    // With the room of a heading, so that a run's heading shows above its first tile.
+    listScrollView_->ensureWidgetVisible(next, 0, static_cast<int>(kInternalTilesBelowHeading));
+}
+
+// One tile at a time is current: a tile the pointer enters takes the mark from the one the keys chose.
+void SelectDiskViewController::tileHovered(DiskListViewController* tile, bool inside) {
+    if (!inside) {
+        if (current_ == tile) {
+            current_ = nullptr;
+        }
+        return;
+    }
+    if (current_ && current_ != tile) {
+        QEvent leave(QEvent::Leave);
+        QCoreApplication::sendEvent(current_->aView(), &leave);
+    }
+    current_ = tile;
 }
 
 void SelectDiskViewController::awakeFromNib() {
@@ -127,28 +200,31 @@ void SelectDiskViewController::awakeFromNib() {
 }
 
 void SelectDiskViewController::listed(qsizetype count) {
-    answers_.assign(static_cast<std::size_t>(count), std::nullopt);
     pendingLookups_ = count;
     if (count == 0) {
         scheduleShowView();
+        return;
     }
+    platform::mainAfter(lateAfter, [picker = QPointer<SelectDiskViewController>(this)] {
+        if (SelectDiskViewController* alive = picker.data()) {
+            alive->lateFromNow_ = true;
+            if (!alive->arrivals_.empty()) {
+                alive->scheduleShowView();
+            }
+        }
+    });
 }
 
-// A volume that answers joins the list in its place; the tiles are laid out again a moment later, once for
-// all the answers of that moment. The last answer lays them out too, even when it found nothing.
+// Until drives are late, the answers wait for one another, so that the list shows in the order of the
+// enumeration; from then on each volume that answers joins a moment later, once for all the answers of
+// that moment. The last answer lays the list out too, even when it found nothing.
 void SelectDiskViewController::answered(qsizetype place, std::optional<VolumeObj> volume) {
     --pendingLookups_;
     const bool found = volume.has_value();
-    answers_.at(static_cast<std::size_t>(place)) = std::move(volume);
     if (found) {
-        allVolumeArr_.clear();
-        for (const auto& answer : answers_) {
-            if (answer) {
-                allVolumeArr_.append(*answer);
-            }
-        }
+        arrivals_.emplace(place, std::move(*volume));
     }
-    if (found || pendingLookups_ == 0) {
+    if ((found && lateFromNow_) || pendingLookups_ == 0) {
         scheduleShowView();
     }
 }
@@ -255,76 +331,100 @@ std::optional<QVariantMap> SelectDiskViewController::KVGetDiskInfo(const QString
                              : execCommand(disk::DiskUtilCommands::info(QStringLiteral("/dev/") + bsdName));
 }
 
-SelectDiskViewController::Layout SelectDiskViewController::layoutFor(qsizetype internalCount,
-                                                                     qsizetype externalCount,
+// The list from the top down (Qt's y), turned into the document's Cocoa frames once its height is known:
+//
+//      0 ┌ Internal Drives           a heading; the first at the top
+//     27 │ tile                      an internal run's tiles start 27 below its heading
+//        │ tile
+//        └ External Drives           4 above the bottom of the run before (the tiles' own margin)
+//        │ tile                      20 below (18 in the compact layout)
+//        ⋮
+//
+// An external run at the top keeps the room of an internal heading above it. The height is the least the
+// count allows (400, or 64 per tile and 50), or more when late runs' headings need it.
+SelectDiskViewController::Layout SelectDiskViewController::layoutFor(const QList<Run>& runs,
                                                                      bool onlyShowEx) {
-    Layout layout;
-    const qreal count = static_cast<qreal>(internalCount + externalCount);
-    const qreal listHeight = kTileHeight * count + 50;
-    const qreal h = layout.height = count < 4 || listHeight < kMinimumHeight ? kMinimumHeight : listHeight;
-    const auto tile = [](qreal y) { return QRectF(QPointF(0, y), DiskListViewController::kTileSize); };
-    if (!onlyShowEx && internalCount > 0) {
-        layout.internalHeading = QRectF(QPointF(15, h - 20), kHeadingSize);
-        for (qsizetype i = 0; i < internalCount; ++i) {
-            layout.internalTiles.append(tile(h - kTileHeight * static_cast<qreal>(i + 1) - 27));
+    qsizetype count = 0;
+    QList<qreal> headingTops;
+    QList<qreal> tileTops;
+    qreal bottom = !onlyShowEx && !runs.isEmpty() && runs.first().external ? kInternalTilesBelowHeading : 0;
+    for (const Run& run : runs) {
+        const qreal heading = std::max<qreal>(0, bottom - kHeadingRise);
+        headingTops.append(heading);
+        bottom = heading + (onlyShowEx     ? kCompactTilesBelowHeading
+                            : run.external ? kExternalTilesBelowHeading
+                                           : kInternalTilesBelowHeading);
+        for (qsizetype i = 0; i < run.count; ++i, bottom += kTileHeight) {
+            tileTops.append(bottom);
         }
+        count += run.count;
     }
-    const qreal e = onlyShowEx ? 0 : kTileHeight * static_cast<qreal>(internalCount);
-    if (externalCount > 0) {
-        layout.externalHeading = QRectF(QPointF(15, h - e - (onlyShowEx ? 20 : 43)), kHeadingSize);
-        for (qsizetype k = 0; k < externalCount; ++k) {
-            layout.externalTiles.append(
-                tile(h - kTileHeight * static_cast<qreal>(k + 1) - e - (onlyShowEx ? 18 : 43)));
-        }
+    const qreal listHeight = kTileHeight * static_cast<qreal>(count) + 50;
+    Layout layout;
+    const qreal h = layout.height =
+        std::max(count < 4 || listHeight < kMinimumHeight ? kMinimumHeight : listHeight, bottom);
+    for (const qreal top : headingTops) {
+        layout.headings.append(QRectF(QPointF(15, h - top - kHeadingSize.height()), kHeadingSize));
+    }
+    for (const qreal top : tileTops) {
+        layout.tiles.append(QRectF(QPointF(0, h - top - kTileHeight), DiskListViewController::kTileSize));
     }
     return layout;
 }
 
+// The first time, the volumes of the first answers make the internal and the external run; later ones join
+// below. Each time, the volumes of the last run's group come first, so that one moment adds one run at most.
 void SelectDiskViewController::showView() {
     loadP_->hide();
-    const int scrolled = listScrollView_->verticalScrollBar()->value();
-    const bool first = !documentView();
-    QList<VolumeObj> internal;
-    QList<VolumeObj> external;
-    for (const VolumeObj& volume : allVolumeArr_) {
-        (volume.bCanEject ? external : internal).append(volume);
+    QWidget* document = documentView();
+    if (!document) {
+        document = new QWidget;  // owned by the scroll view once set
+        document->resize(static_cast<int>(kViewSize.width()), static_cast<int>(kViewSize.height()));
+        listScrollView_->setWidget(document);
+        document->setAutoFillBackground(false);  // on the popover's body, as the scroll view is
     }
-    const Layout layout = layoutFor(internal.size(), external.size(), isOnlyShowEx_);
-    auto* document = new QWidget;  // owned by the scroll view once set
-    document->resize(static_cast<int>(kViewSize.width()), static_cast<int>(layout.height));
-    if (layout.internalHeading) {
-        addHeading(document, QStringLiteral("Internal Drives"), *layout.internalHeading);
-        for (qsizetype i = 0; i < internal.size(); ++i) {
-            addTile(document, internal[i], layout.internalTiles[i], false);
-        }
+    QList<VolumeObj> arrived;
+    for (auto& [place, volume] : std::exchange(arrivals_, {})) {
+        arrived.append(std::move(volume));
     }
-    if (layout.externalHeading) {
-        addHeading(document, QStringLiteral("External Drives"), *layout.externalHeading);
-        for (qsizetype k = 0; k < external.size(); ++k) {
-            addTile(document, external[k], layout.externalTiles[k], isOnlyShowEx_);
-        }
+    const bool lastExternal = !runs_.isEmpty() && runs_.last().external;
+    std::stable_partition(arrived.begin(), arrived.end(),
+                          [&](const VolumeObj& volume) { return volume.bCanEject == lastExternal; });
+    for (const VolumeObj& volume : arrived) {
+        addVolume(document, volume);
     }
-    listScrollView_->setWidget(document);    // the previous document goes with it
-    document->setAutoFillBackground(false);  // on the popover's body, as the scroll view is
-    // The top of the list shows; a volume that answers later leaves the list where the user scrolled it.
-    listScrollView_->verticalScrollBar()->setValue(first ? 0 : scrolled);
+    const Layout layout = layoutFor(runs_, isOnlyShowEx_);
+    // Qt keeps a child's distance from the top as its parent grows: what is shown stays where it is.
+    document->resize(document->width(), static_cast<int>(layout.height));
+    const QList<QLabel*> shownHeadings = headings();
+    for (qsizetype i = 0; i < shownHeadings.size(); ++i) {
+        kit::setCocoaFrame(shownHeadings[i], layout.headings[i]);
+    }
+    const QList<DiskListViewController*> shownTiles = tiles();
+    for (qsizetype i = 0; i < shownTiles.size(); ++i) {
+        kit::setCocoaFrame(shownTiles[i], layout.tiles[i]);
+    }
     isLoading_ = pendingLookups_ > 0;
 }
 
-void SelectDiskViewController::addHeading(QWidget* document, const QString& title, const QRectF& frame) {
-    QLabel* heading =
-        kit::addLabel(document, frame, {.pixelSize = 14, .color = kit::darkText(0.6f), .clickThrough = true});
-    heading->setText(title);
-}
-
-void SelectDiskViewController::addTile(QWidget* document, const VolumeObj& volume, const QRectF& frame,
-                                       bool compact) {
+void SelectDiskViewController::addVolume(QWidget* document, const VolumeObj& volume) {
+    allVolumeArr_.append(volume);
+    if (runs_.isEmpty() || runs_.last().external != volume.bCanEject) {
+        runs_.append({.external = volume.bCanEject, .count = 0});
+        QLabel* heading = kit::makeLabel(
+            document, {.pixelSize = 14, .color = kit::darkText(0.6f), .clickThrough = true},
+            volume.bCanEject ? QStringLiteral("External Drives") : QStringLiteral("Internal Drives"));
+        heading->show();
+    }
+    ++runs_.last().count;
     auto* tile = new DiskListViewController(document);
     tile->setDiskListVCDelegate(this);
     tile->setVolumeObj(volume);
-    tile->setIsOnlyShowEx(compact);
-    kit::setCocoaFrame(tile, frame);
+    tile->setIsOnlyShowEx(isOnlyShowEx_);
     tile->refreshaView();
+    tile->show();
+    connect(tile, &DiskListViewController::hovered, this,
+            [this, tile](bool inside) { tileHovered(tile, inside); });
 }
 
 void SelectDiskViewController::doSelectDiskWithVolume(const VolumeObj& volume) {
@@ -341,6 +441,10 @@ QList<DiskListViewController*> SelectDiskViewController::tiles() const {
     QWidget* document = documentView();
     return document ? document->findChildren<DiskListViewController*>(Qt::FindDirectChildrenOnly)
                     : QList<DiskListViewController*>{};
+}
+
+DiskListViewController* SelectDiskViewController::currentTile() const {
+    return current_;
 }
 
 QList<QLabel*> SelectDiskViewController::headings() const {

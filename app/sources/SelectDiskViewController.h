@@ -4,6 +4,7 @@
 #include "services/disks/VolumeObj.h"
 
 #include <QList>
+#include <QPointer>
 #include <QRectF>
 #include <QSizeF>
 #include <QString>
@@ -14,9 +15,9 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
-#include <vector>
 
 class DiskListViewController;
 class QLabel;
@@ -28,8 +29,13 @@ class SelectDiskVCDelegate;
 // the headings "Internal Drives" and "External Drives". A screen makes a new picker for each opening, sets
 // its delegate and its mode, and shows it (in the popover); the list is built once, when the picker is first
 // shown: on the global queue, with a spinner meanwhile, each drive looked up on its own. The tiles are laid
-// out on the main thread 0.2 seconds after the first drives have answered, and again, with the late one in
-// its place, whenever a slower drive answers. A click on a tile reaches the delegate with the tile's record.
+// out on the main thread 0.2 seconds after every drive has answered, or after the drives that answered
+// within `kLateAfter` of the listing, so that a slow drive holds back no other; a late drive joins the list
+// when it answers, below the tiles shown, which never move (a tile that moved under the pointer would turn
+// a click into the choice of another drive). A click on a tile, or Return on the current tile, reaches
+// the delegate with the tile's record. The picker takes the keyboard: the up and down arrows move the
+// current tile (from none, to the first or the last) and keep it in view; the pointer entering a tile makes
+// it current, and leaving it leaves none current. The current tile is lit as one under the pointer.
 //
 // Two modes:
 // - all volumes (the default; Copy Disk, Create Disk Image): every volume mounted under "/Volumes/", split
@@ -48,14 +54,21 @@ class SelectDiskViewController : public QWidget, public DiskListVCDelegate {
 public:
     static constexpr QSizeF kViewSize{392, 400};
     static constexpr std::chrono::milliseconds kShowDelay{200};
+    static constexpr std::chrono::milliseconds kLateAfter{1000};
 
-    // Where the list's parts go, in the document view's Cocoa coordinates (origin bottom left).
+    // Tiles of one group under its heading. The list is laid out as the internal run and then the external
+    // one; a drive that answers later joins the last run when it is of that run's group, or starts a run
+    // of its own below it.
+    struct Run {
+        bool external = false;
+        qsizetype count = 0;
+    };
+    // Where the list's parts go, in the document view's Cocoa coordinates (origin bottom left): a heading
+    // for each run and the tiles in run order.
     struct Layout {
         qreal height = 0;
-        std::optional<QRectF> internalHeading;
-        std::optional<QRectF> externalHeading;
-        QList<QRectF> internalTiles;
-        QList<QRectF> externalTiles;
+        QList<QRectF> headings;
+        QList<QRectF> tiles;
     };
 
     explicit SelectDiskViewController(QWidget* parent = nullptr);
@@ -88,13 +101,16 @@ public:
     static std::optional<QVariantMap> getDisjInfo(const QString& name);
     static std::optional<QVariantMap> KVGetDiskInfo(const QString& bsdName);
 
-    static Layout layoutFor(qsizetype internalCount, qsizetype externalCount, bool onlyShowEx);
+    static Layout layoutFor(const QList<Run>& runs, bool onlyShowEx);
+    // Instead of `kLateAfter`, for one test.
+    static void setLateAfterForTesting(std::chrono::milliseconds lateAfter);
 
     SelectDiskVCDelegate* selectDiskVCDelegate() const { return selectDiskVCDelegate_; }
     void setSelectDiskVCDelegate(SelectDiskVCDelegate* delegate) { selectDiskVCDelegate_ = delegate; }
     bool isOnlyShowEx() const { return isOnlyShowEx_; }
     // Takes effect only before the list is built.
     void setIsOnlyShowEx(bool onlyShowEx) { isOnlyShowEx_ = onlyShowEx; }
+    // The volumes shown, in list order.
     const QList<VolumeObj>& allVolumeArr() const { return allVolumeArr_; }
     // True from the start of the build until every lookup has answered and its tile is laid out.
     bool isLoading() const { return isLoading_; }
@@ -106,9 +122,12 @@ public:
     // The tiles in list order (internal first), and the headings shown.
     QList<DiskListViewController*> tiles() const;
     QList<QLabel*> headings() const;
+    // The tile that Return chooses; null when there is none.
+    DiskListViewController* currentTile() const;
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     using Owner = std::atomic<SelectDiskViewController*>;
@@ -118,8 +137,9 @@ private:
     void listed(qsizetype count);
     void answered(qsizetype place, std::optional<VolumeObj> volume);
     void scheduleShowView();
-    void addHeading(QWidget* document, const QString& text, const QRectF& frame);
-    void addTile(QWidget* document, const VolumeObj& volume, const QRectF& frame, bool compact);
+    void addVolume(QWidget* document, const VolumeObj& volume);
+    void tileHovered(DiskListViewController* tile, bool inside);
+    void moveCurrent(int step);
 
     QWidget* DiskListScrollView_ = nullptr;
     QScrollArea* listScrollView_ = nullptr;
@@ -129,7 +149,10 @@ private:
     bool started_ = false;
     bool isLoading_ = false;
     bool showScheduled_ = false;
-    std::vector<std::optional<VolumeObj>> answers_;  // by place in the enumeration
+    bool lateFromNow_ = false;                 // the drives that have not answered yet are late
+    std::map<qsizetype, VolumeObj> arrivals_;  // answered but not yet shown, by place in the enumeration
+    QList<Run> runs_;
+    QPointer<DiskListViewController> current_;
     qsizetype pendingLookups_ = 0;
     // Cleared when the picker goes, so that a running enumeration delivers nothing.
     std::shared_ptr<Owner> owner_;

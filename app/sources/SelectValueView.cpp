@@ -1,5 +1,6 @@
 #include "app/sources/SelectValueView.h"
 
+#include "app/sources/NameLabel.h"
 #include "app/sources/SelectValueViewDelegate.h"
 #include "platform/FileSystem.h"
 #include "services/files/EumeRoot.h"
@@ -38,8 +39,9 @@ SelectValueView::SelectValueView(QWidget* parent) : QWidget(parent) {
     proSizeView_ = new SizeView(view_);
     kit::setCocoaFrame(proSizeView_, kCapacityFrame);
     proSizeView_->hide();
-    nameLabel_ = kit::addLabel(view_, kNameFrame,
-                               {.pixelSize = 15, .alignment = Qt::AlignCenter, .clickThrough = true});
+    nameLabel_ =
+        new sources::NameLabel(view_, {.pixelSize = 15, .alignment = Qt::AlignCenter, .clickThrough = true});
+    kit::setCocoaFrame(nameLabel_, kNameFrame);
     sizeLabel_ = kit::addLabel(
         view_, kSizeFrame,
         {.pixelSize = 12, .color = kit::darkText(0.6f), .alignment = Qt::AlignCenter, .clickThrough = true});

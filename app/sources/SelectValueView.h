@@ -22,6 +22,7 @@ class ImageControl;
 // size line, a drive or folder icon and a close button over a background image that follows hover,
 // selection and error, and a drop area for files and folders. It chooses nothing itself: a click asks the
 // screen (its delegate, not owned), which opens the disk picker and fills the labels and the icon itself.
+// The name line is a sources::NameLabel: any name set on it shows on one line, marked and elided.
 //
 // Empty (`isHaveD` false), its background is "source", "source_hover" under the pointer; showing a value it
 // is "source_sel", or "source_sel_error" while the screen marks an error. With `isCanSelect` false the

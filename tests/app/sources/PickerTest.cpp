@@ -1,6 +1,9 @@
 #include "app/sources/DiskListViewController.h"
 #include "app/sources/DiskPickerPopover.h"
+#include "app/sources/NameLabel.h"
+#include "app/sources/PanelSteps.h"
 #include "app/sources/SelectDiskViewController.h"
+#include "app/sources/SelectValueView.h"
 #include "platform/Dispatch.h"
 #include "tests/app/sources/SourcesTestSupport.h"
 #include "tests/support/SimMac.h"
@@ -13,12 +16,15 @@
 #include "ui-kit/windows/QNPopoverController.h"
 #include "ui-kit/windows/QNPopoverWindow.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QFile>
 #include <QJsonArray>
 #include <QLabel>
+#include <QMap>
 #include <QPointer>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QTextDocument>
 #include <QTimer>
@@ -50,42 +56,54 @@ QStringList names(const SelectDiskViewController& picker) {
     return list;
 }
 
+// The list waits for every drive, however busy the machine: it shows in the order of the enumeration.
+void waitForEveryDrive() {
+    SelectDiskViewController::setLateAfterForTesting(std::chrono::minutes(1));
+}
+
 void load(SelectDiskViewController& picker) {
     picker.show();
     ASSERT_TRUE(picker.isLoading());
     ASSERT_TRUE(waitFor([&] { return !picker.isLoading(); }));
 }
 
-// -1 stands for "none".
+using ListRun = SelectDiskViewController::Run;
+
 struct LayoutRow {
-    qsizetype internal;
-    qsizetype external;
+    QList<ListRun> runs;
     bool onlyShowEx;
     qreal height;
-    qreal internalHeadingY;
-    qreal externalHeadingY;
-    qreal lastTileY;
+    QList<qreal> headingYs;
+    qreal lastTileY;  // -1: no tile
 };
 
-TEST(PickerLayout, HeightsHeadingsAndTilesFollowTheCountsAndTheMode) {
+TEST(PickerLayout, HeightsHeadingsAndTilesFollowTheRunsAndTheMode) {
     const LayoutRow rows[] = {
-        {2, 1, false, 400, 380, 229, 165},  // three volumes: the least height
-        {3, 4, false, 498, 478, 263, 7},    // seven: 64 x 7 + 50
-        {0, 2, false, 400, -1, 357, 229},   // no internal drive: no heading for it
-        {0, 2, true, 400, -1, 380, 254},    // external whole disks: compact offsets
-        {0, 0, false, 400, -1, -1, -1},     // nothing found: no headings
+        {{{false, 2}, {true, 1}}, false, 400, {380, 229}, 165},  // three volumes: the least height
+        {{{false, 3}, {true, 4}}, false, 498, {478, 263}, 7},    // seven: 64 x 7 + 50
+        {{{true, 2}}, false, 400, {357}, 229},                   // no internal drive: its heading's room
+        {{{true, 2}}, true, 400, {380}, 254},                    // external whole disks: compact offsets
+        {{}, false, 400, {}, -1},                                // nothing found: no headings
+        // Late runs go below, under a heading of their own.
+        {{{false, 1}, {true, 2}, {false, 1}}, false, 400, {380, 293, 149}, 78},
+        {{{true, 1}, {false, 1}}, false, 400, {357, 277}, 206},
+        {{{false, 6}, {true, 1}, {false, 1}}, false, 578, {558, 151, 71}, 0},  // taller than 64 x 8 + 50
     };
     for (const LayoutRow& row : rows) {
-        SCOPED_TRACE(testing::Message() << row.internal << " + " << row.external << " " << row.onlyShowEx);
-        const auto layout = SelectDiskViewController::layoutFor(row.internal, row.external, row.onlyShowEx);
+        SCOPED_TRACE(testing::Message() << row.runs.size() << " runs, " << row.height);
+        const auto layout = SelectDiskViewController::layoutFor(row.runs, row.onlyShowEx);
         EXPECT_EQ(layout.height, row.height);
-        EXPECT_EQ(layout.internalHeading ? layout.internalHeading->y() : -1, row.internalHeadingY);
-        EXPECT_EQ(layout.externalHeading ? layout.externalHeading->y() : -1, row.externalHeadingY);
-        EXPECT_EQ(layout.internalTiles.size(), row.onlyShowEx ? 0 : row.internal);
-        EXPECT_EQ(layout.externalTiles.size(), row.external);
-        const QList<QRectF>& last =
-            layout.externalTiles.isEmpty() ? layout.internalTiles : layout.externalTiles;
-        EXPECT_EQ(last.isEmpty() ? -1 : last.last().y(), row.lastTileY);
+        QList<qreal> headingYs;
+        for (const QRectF& heading : layout.headings) {
+            headingYs.append(heading.y());
+        }
+        EXPECT_EQ(headingYs, row.headingYs);
+        qsizetype count = 0;
+        for (const ListRun& run : row.runs) {
+            count += run.count;
+        }
+        EXPECT_EQ(layout.tiles.size(), count);
+        EXPECT_EQ(layout.tiles.isEmpty() ? -1 : layout.tiles.last().y(), row.lastTileY);
     }
 }
 
@@ -131,7 +149,51 @@ TEST(PickerTile, IconsAndBarsFollowTheVolume) {
     }
 }
 
+QString shown(const QLabel* label) {
+    const auto* name = qobject_cast<const sources::NameLabel*>(label);
+    return name ? name->shownText() : QStringLiteral("(not a name label)");
+}
+
+// A name shows on one line, in the order it is stored, and a long one keeps both ends; the tile's tool tip
+// shows the whole name the same way. The labels keep the name as it was set.
+TEST(PickerNames, TilesAndTheSourceCardShowAnyNameSafely) {
+    const QString longName = QStringLiteral("Begin ") + QString(120, u'x') + QStringLiteral(" End");
+    const struct {
+        QString name;
+        QString shown;
+    } rows[] = {{QStringLiteral("USB\nBackup"), QStringLiteral("USB\u2424Backup")},
+                {QStringLiteral("\u202Etxt.exe abc"), QStringLiteral("\u21C4txt.exe abc")},
+                {QStringLiteral("Tom & Jerry"), QStringLiteral("Tom & Jerry")}};
+    DiskListViewController tile;
+    kittest::Shown<SelectValueView> card(SelectValueView::kViewSize.toSize());
+    VolumeObj volume;
+    for (const auto& row : rows) {
+        volume.volumeName = row.name;
+        tile.setVolumeObj(volume);
+        tile.refreshaView();
+        sources::showVolumeOnPanel(card.view, volume, QStringLiteral("1 GB"));
+        EXPECT_EQ(shown(tile.nameLabel()), row.shown);
+        EXPECT_EQ(shown(card.view->nameLabel()), row.shown);
+        EXPECT_EQ(card.view->nameLabel()->text(), row.name);
+        QTextDocument tip;
+        tip.setHtml(tile.nameLabel()->toolTip());
+        EXPECT_EQ(tip.toPlainText(), row.shown);
+    }
+    volume.volumeName = longName;
+    tile.setVolumeObj(volume);
+    tile.refreshaView();
+    sources::showVolumeOnPanel(card.view, volume, QStringLiteral("1 GB"));
+    for (const QLabel* label : {tile.nameLabel(), card.view->nameLabel()}) {
+        const QString text = shown(label);
+        EXPECT_TRUE(text.startsWith(u"Begin x") && text.endsWith(u"x End") && text.contains(u'\u2026'))
+            << text.toStdString();
+        EXPECT_LE(label->fontMetrics().horizontalAdvance(text), label->contentsRect().width());
+    }
+    sourcestest::screenshot(&card.window, QStringLiteral("chooser-long-name"));
+}
+
 TEST(Picker, AllVolumesMacShowsInternalAndExternalGroups) {
+    waitForEveryDrive();
     testsupport::SimMac sim;
     sim.attach(QStringLiteral("usb-exfat"));
     QFile junk(sim.host(QStringLiteral("/Volumes/.DS_Store")));
@@ -144,13 +206,13 @@ TEST(Picker, AllVolumesMacShowsInternalAndExternalGroups) {
 
     EXPECT_EQ(texts(picker.headings()), QStringList({"Internal Drives", "External Drives"}));
     EXPECT_EQ(names(picker), QStringList({"Macintosh HD", "USB"}));
-    const auto layout = SelectDiskViewController::layoutFor(1, 1, false);
+    const auto layout = SelectDiskViewController::layoutFor({{false, 1}, {true, 1}}, false);
     ASSERT_EQ(picker.tiles().size(), 2);
     DiskListViewController* root = picker.tiles()[0];
     DiskListViewController* usb = picker.tiles()[1];
     EXPECT_EQ(picker.documentView()->height(), 400);
-    EXPECT_EQ(root->geometry(), kit::cocoaRect(layout.internalTiles[0], 400).toRect());
-    EXPECT_EQ(usb->geometry(), kit::cocoaRect(layout.externalTiles[0], 400).toRect());
+    EXPECT_EQ(root->geometry(), kit::cocoaRect(layout.tiles[0], 400).toRect());
+    EXPECT_EQ(usb->geometry(), kit::cocoaRect(layout.tiles[1], 400).toRect());
     EXPECT_EQ(root->diskIconImageView()->imageName(), QStringLiteral("ic_os"));
     EXPECT_EQ(usb->diskIconImageView()->imageName(), QStringLiteral("ic_usb"));
 
@@ -261,27 +323,35 @@ TEST(Picker, ExternalDisksMacListsWhatPassesTheFilter) {
 }
 
 struct SlowCase {
+    const char* name;
     const char* action;
-    QStringList last;  // the names shown once the slow lookup has ended
-    friend void PrintTo(const SlowCase& row, std::ostream* out) { *out << row.action; }
+    const char* slowMount;
+    QStringList early;     // the names shown while the slow lookup runs, in any order
+    const char* late;      // the slow volume's name once it has answered; empty when it never does
+    QStringList headings;  // at the end; empty: not looked at
+    friend void PrintTo(const SlowCase& row, std::ostream* out) { *out << row.name; }
 };
 
 class SlowVolume : public testing::TestWithParam<SlowCase> {};
 
 // A volume whose `diskutil info` hangs or is slow holds back no other: the volumes that answered show, and
-// the slow one joins them in its place when it answers. The test holds the slow lookup until it has seen the
-// others, then ends it (hang) or lets it go on (delay: stopped in its sleep, then continued).
-TEST_P(SlowVolume, HoldsBackNoOther) {
+// the slow one joins them below when it answers, moving none of them, so that a click where a tile was
+// shown still chooses that tile. The test holds the slow lookup until it has seen the others, then ends it
+// (hang) or lets it go on (delay: stopped in its sleep, then continued).
+TEST_P(SlowVolume, HoldsBackNoOtherAndMovesNone) {
     testsupport::SimMac sim;
     sim.attach(QStringLiteral("usb-exfat"), {"--name", "Alpha"});
     sim.attach(QStringLiteral("usb-exfat"), {"--name", "Quick"});
-    const QString slow = sim.info(QStringLiteral("/Volumes/Alpha")).value("DeviceIdentifier").toString();
+    const QString slow = sim.info(QLatin1String(GetParam().slowMount)).value("DeviceIdentifier").toString();
     const bool hang = QLatin1String(GetParam().action) == QLatin1String("hang");
     sim.addFault({{"Verb", "info"},
                   {"ArgsContain", slow},
                   {"Action", QLatin1String(GetParam().action)},
                   {"DelayMs", 8000}});
+    SelectDiskViewController::setLateAfterForTesting(std::chrono::milliseconds::zero());
+    Screen screen;
     SelectDiskViewController picker;
+    picker.setSelectDiskVCDelegate(&screen);
     picker.show();
     pid_t tool = 0;
     ASSERT_TRUE(waitFor([&] {
@@ -295,19 +365,55 @@ TEST_P(SlowVolume, HoldsBackNoOther) {
         return tool > 0 && (hang || (wchan.open(QIODevice::ReadOnly) &&
                                      wchan.readAll().contains("nanosleep") && ::kill(tool, SIGSTOP) == 0));
     })) << "the slow lookup's sleep";
-    ASSERT_TRUE(waitFor([&] { return names(picker) == QStringList({"Macintosh HD", "Quick"}); }));
+    ASSERT_TRUE(waitFor([&] {
+        QStringList shown = names(picker);
+        shown.sort();
+        return shown == GetParam().early;
+    })) << "the others' tiles";
     EXPECT_TRUE(picker.isLoading());
+    const QStringList early = names(picker);
+    const auto places = [&] {
+        QMap<QString, QRect> place;
+        for (const DiskListViewController* tile : picker.tiles()) {
+            place.insert(tile->volumeObj().volumeName, tile->geometry());
+        }
+        return place;
+    };
+    const QMap<QString, QRect> earlyPlaces = places();
+    const QPoint aim = picker.tiles().last()->mapTo(&picker, QPoint(40, 30));
+
     ::kill(tool, hang ? SIGKILL : SIGCONT);
     ASSERT_TRUE(waitFor([&] { return !picker.isLoading(); }));
-    EXPECT_EQ(names(picker), GetParam().last);
+    EXPECT_EQ(names(picker), hang ? early : early + QStringList(QLatin1String(GetParam().late)));
+    const QMap<QString, QRect> lastPlaces = places();
+    for (auto tile = earlyPlaces.begin(); tile != earlyPlaces.end(); ++tile) {
+        EXPECT_TRUE(lastPlaces.value(tile.key()) == tile.value()) << tile.key().toStdString();
+    }
+    if (!GetParam().headings.isEmpty()) {
+        EXPECT_EQ(texts(picker.headings()), GetParam().headings);
+    }
+    QWidget* under = picker.childAt(aim);
+    ASSERT_TRUE(under);
+    QTest::mouseClick(under, Qt::LeftButton, {}, under->mapFrom(&picker, aim));
+    ASSERT_EQ(screen.chosen.size(), 1);
+    EXPECT_EQ(screen.chosen[0].volumeName, early.last());
 }
 
-INSTANTIATE_TEST_SUITE_P(Picker, SlowVolume,
-                         testing::Values(SlowCase{"hang", {"Macintosh HD", "Quick"}},
-                                         SlowCase{"delay", {"Macintosh HD", "Alpha", "Quick"}}),
-                         [](const auto& row) { return std::string(row.param.action); });
+INSTANTIATE_TEST_SUITE_P(
+    Picker, SlowVolume,
+    testing::Values(SlowCase{"hang", "hang", "/Volumes/Alpha", {"Macintosh HD", "Quick"}, "", {}},
+                    SlowCase{"delay", "delay", "/Volumes/Alpha", {"Macintosh HD", "Quick"}, "Alpha", {}},
+                    // A late internal volume goes below the external ones, under a heading of its own.
+                    SlowCase{"delayedInternal",
+                             "delay",
+                             "/",
+                             {"Alpha", "Quick"},
+                             "Macintosh HD",
+                             {"External Drives", "Internal Drives"}}),
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST(Picker, ReopeningDuringAnEnumerationKeepsEachPickersOwnList) {
+    waitForEveryDrive();
     testsupport::SimMac sim;
     sim.attach(QStringLiteral("usb-exfat"));
     Screen gone;
@@ -354,6 +460,7 @@ struct PanelWindow {
 };
 
 TEST(PickerPopover, EachOpeningMakesANewPickerBesideThePressedPanel) {
+    waitForEveryDrive();
     testsupport::SimMac sim;
     sim.attach(QStringLiteral("usb-exfat"));
     PanelWindow panel;
@@ -399,6 +506,66 @@ TEST(PickerPopover, EachOpeningMakesANewPickerBesideThePressedPanel) {
     EXPECT_TRUE(popover.selectDiskVC()->isOnlyShowEx());
     EXPECT_EQ(popover.popoverController()->arrowDirection(), QNPopoverArrowDirectionLeft);
     EXPECT_TRUE(waitFor([&] { return !popover.selectDiskVC()->isLoading(); }));
+}
+
+}  // namespace
+
+namespace {
+
+// The keys reach the picker as soon as its popover opens. One tile at a time is current and shows it as a
+// tile under the pointer does; the arrows move it (from none: the first or the last tile), the pointer
+// takes it, Return chooses it, and Esc still closes the popover.
+TEST(PickerKeys, ArrowsMoveTheCurrentTileAndReturnChoosesIt) {
+    waitForEveryDrive();
+    testsupport::SimMac sim;
+    for (const char* name : {"Alpha", "Bravo", "Charlie", "Delta", "Quick"}) {  // one more than fits
+        sim.attach(QStringLiteral("usb-exfat"), {"--name", name});
+    }
+    PanelWindow panel;
+    Screen screen;
+    sources::DiskPickerPopover popover;
+    ASSERT_TRUE(popover.selectDiskButton(1, panel.icon, {}, &screen));
+    SelectDiskViewController* picker = popover.selectDiskVC();
+    ASSERT_TRUE(waitFor([&] { return !picker->isLoading(); }));
+    ASSERT_EQ(names(*picker), QStringList({"Macintosh HD", "Alpha", "Bravo", "Charlie", "Delta", "Quick"}));
+    ASSERT_TRUE(waitFor([&] { return QApplication::focusWidget() == picker; })) << "the picker's focus";
+    const auto marked = [&] {  // lit as under the pointer
+        QStringList lit;
+        for (const DiskListViewController* tile : picker->tiles()) {
+            if (tile->aView()->mouseIn()) {
+                lit << tile->volumeObj().volumeName;
+            }
+        }
+        return lit;
+    };
+    const struct {
+        int key;  // 0: the pointer moves onto the tile Alpha (and stays there)
+        const char* current;
+        int scrolled;  // -1: either way; 1: down the list; 0: at the top
+    } steps[] = {{Qt::Key_Return, "", -1},  {Qt::Key_Up, "Quick", 1},        {Qt::Key_Down, "Quick", 1},
+                 {0, "Alpha", -1},          {Qt::Key_Up, "Macintosh HD", 0}, {Qt::Key_Up, "Macintosh HD", 0},
+                 {Qt::Key_Down, "Alpha", 0}};
+    for (const auto& step : steps) {
+        if (step.key == 0) {
+            kittest::hover(picker->tiles()[1]->aView(), true);
+        } else {
+            QTest::keyClick(QApplication::focusWidget(), static_cast<Qt::Key>(step.key));
+        }
+        SCOPED_TRACE(step.current);
+        const QString current = QLatin1String(step.current);
+        EXPECT_EQ(picker->currentTile() ? picker->currentTile()->volumeObj().volumeName : QString(), current);
+        EXPECT_EQ(marked(), current.isEmpty() ? QStringList() : QStringList({current}));
+        if (step.scrolled >= 0) {
+            EXPECT_EQ(picker->listScrollView()->verticalScrollBar()->value() > 0, step.scrolled == 1);
+        }
+    }
+    EXPECT_TRUE(screen.chosen.isEmpty());
+    sourcestest::screenshot(popover.popoverController()->popoverWindow(), QStringLiteral("picker-keys"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    ASSERT_EQ(screen.chosen.size(), 1);
+    EXPECT_EQ(screen.chosen[0].volumeName, QStringLiteral("Alpha"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_TRUE(waitFor([&] { return !popover.isVisible(); }));
 }
 
 }  // namespace
