@@ -661,6 +661,25 @@ void chooseNamesAlikeButForTheirBytes(Image& f) {
     f.screen.roots.push_back(nativeRoot("/Volumes/Src", "caf\xef\xbf\xbd.txt"));
 }
 
+// The simulated tools where the user nobody can start them, wherever the build lies: a copy of the
+// multi-call tool beside the simulated Mac, under each name of the build's tool root.
+QString toolRootForEveryone(const SimMac& sim) {
+    namespace fs = std::filesystem;
+    const fs::path root = QFile::encodeName(QFileInfo(sim.root()).path() + "/tools").toStdString();
+    const fs::path tool = root / "simtool";
+    const fs::path built = QFile::encodeName(sim.toolRoot()).toStdString();
+    for (const fs::directory_entry& link : fs::recursive_directory_iterator(built)) {
+        if (link.is_symlink()) {
+            fs::create_directories((root / link.path().lexically_relative(built)).parent_path());
+            if (!fs::exists(tool)) {
+                fs::copy_file(fs::read_symlink(link.path()), tool);
+            }
+            fs::create_symlink(tool, root / link.path().lexically_relative(built));
+        }
+    }
+    return QFile::decodeName(root.c_str());
+}
+
 // The hostile trees and names, on both roads: each row's job ends with every chosen entry in the image or the
 // archive, or fails naming the entry that is not and why, leaving nothing on the destination. A row run by a
 // user without privileges makes its job in a process of the user "nobody".
@@ -709,6 +728,9 @@ protected:
             arguments << root->path();
         }
         QProcess job;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("TAVRUN_TOOL_ROOT", toolRootForEveryone(sim));
+        job.setProcessEnvironment(environment);
         job.start(MAKEDMG_AS_USER, arguments);
         EXPECT_TRUE(job.waitForFinished(kJobTimeoutMs)) << "the job of the user nobody ends";
         if (job.exitCode() == 77) {
