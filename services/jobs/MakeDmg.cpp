@@ -137,7 +137,7 @@ Detached detachImage(const AttachedVolume& volume, const platform::CancelFlag& c
             return {};
         }
         qCWarning(lcServices) << "hdiutil detach" << target << "failed with" << result.exitCode;
-        if (!isBusy(result) || attempt == kDetachAttempts) {
+        if (!isBusy(result) || attempt == kDetachAttempts || cancel.isRequested()) {
             break;
         }
         std::this_thread::sleep_for(kDetachRetryPause);
@@ -155,8 +155,7 @@ Detached detachImage(const AttachedVolume& volume, const platform::CancelFlag& c
 }
 
 // An image a job of this process attached and could not detach, with the image file to remove once it is
-// detached (the job that made it failed). The next image job starts by detaching it: left attached it would
-// hold the mount point, and every later job would fail.
+// detached (the job that made it failed). The next image job starts by detaching it.
 struct StaleImage {
     AttachedVolume volume;
     QString image;
