@@ -88,4 +88,23 @@ bool DiskUtilCommands::isLookup(const platform::ToolCommand& command) {
     return diskutil && (verb == u"list" || verb == u"info");
 }
 
+platform::ToolCommand DiskUtilCommands::hdiutilCreate(const QString& image, const QString& volumeName,
+                                                      quint64 capacity, const QString& sourceFolder) {
+    return {kHdiutil,
+            {"create", image, "-volname", volumeName, "-size", QString::number(capacity), "-fs", "HFS+",
+             "-format", "UDRW", "-srcfolder", sourceFolder}};
+}
+
+platform::ToolCommand DiskUtilCommands::hdiutilMount(const QString& image) {
+    return {kHdiutil, {"mount", image}};
+}
+
+platform::ToolCommand DiskUtilCommands::hdiutilDetach(const QString& target, bool force) {
+    QStringList arguments{"detach", target};
+    if (force) {
+        arguments << QStringLiteral("-force");
+    }
+    return {kHdiutil, arguments};
+}
+
 }  // namespace disk

@@ -44,6 +44,16 @@ public:
     static bool isErrorDocument(const QVariantMap& plist);
     // "list" and "info" only read; every other verb changes a disk.
     static bool isLookup(const platform::ToolCommand& command);
+
+    // hdiutil, the disk-image tool of the Create Disk Image screen.
+    static inline const QString kHdiutil = QStringLiteral("/usr/bin/hdiutil");
+    // An empty, writable HFS+ image of `capacity` bytes whose volume takes `volumeName`, filled from
+    // `sourceFolder`.
+    static platform::ToolCommand hdiutilCreate(const QString& image, const QString& volumeName,
+                                               quint64 capacity, const QString& sourceFolder);
+    static platform::ToolCommand hdiutilMount(const QString& image);
+    // `target` is a mount point or a device ("/dev/disk6"); forced, open files do not hold the volume.
+    static platform::ToolCommand hdiutilDetach(const QString& target, bool force = false);
 };
 
 }  // namespace disk

@@ -6,6 +6,8 @@
 #include "platform/FileSystem.h"
 #include "platform/LogCategories.h"
 #include "platform/ToolProcess.h"
+#include "platform/Workspace.h"
+#include "services/disks/DiskUtilCommands.h"
 #include "services/disks/ExecCommand.h"
 #include "services/files/NodeTreeOperator.h"
 #include "services/jobs/ArchiveCheck.h"
@@ -26,14 +28,15 @@
 #include <utility>
 #include <vector>
 
+using disk::DiskUtilCommands;
 using jobs::readablePath;
 using platform::FileKind;
 using platform::FileSystem;
 
 namespace {
 
-const QString kHdiutil = QStringLiteral("/usr/bin/hdiutil");
 const QString kZip = QStringLiteral("/usr/bin/zip");
+const QString kDev = QStringLiteral("/dev/");
 constexpr int kDetachAttempts = 3;
 constexpr std::chrono::seconds kDetachRetryPause{1};
 constexpr int kBusyStatus = 16;  // hdiutil: "couldn't unmount … - Resource busy"
@@ -47,8 +50,8 @@ QString errnoText(int error) {
 }
 
 // hdiutil's messages come with its output: its last line says why it failed.
-platform::ToolResult hdiutil(const QStringList& arguments, const platform::CancelFlag& cancel = {}) {
-    platform::ToolProcess process({kHdiutil, arguments});
+platform::ToolResult hdiutil(const platform::ToolCommand& command, const platform::CancelFlag& cancel) {
+    platform::ToolProcess process(command);
     process.setDeadline(commandDeadline());
     process.setMergeStandardError(true);
     process.setCancelFlag(cancel);
@@ -71,50 +74,88 @@ QString toolMessage(const QString& run, const platform::ToolResult& result) {
     return run + QLatin1Char(' ') + QLatin1String(platform::outcomeName(result.outcome));
 }
 
-// The attached volume as hdiutil attach prints it: one line per entity, device, content hint and, for a
-// mounted one, its mount point.
+// The image as hdiutil attach prints it: one line per entity, its whole disk first; device, content hint
+// and, for a mounted volume, its mount point.
 struct AttachedVolume {
     QString mountPoint;
-    QString device;  // "disk6s1"
+    QString device;             // "disk6s1"
+    QString disk;               // "disk6"
+    bool atMountPoint = false;  // the device stood at the mount point when it was attached
+
+    bool isKnown() const { return !disk.isEmpty() || !mountPoint.isEmpty(); }
+    bool holdsMountPoint() const {
+        return !mountPoint.isEmpty() && platform::DiskArbitration::bsdNameForVolumePath(mountPoint) == device;
+    }
+    // A mount point that does not hold the image is someone else's: the image goes by its disk then.
+    QString detachTarget() const { return atMountPoint || disk.isEmpty() ? mountPoint : kDev + disk; }
+    // Where it is not at its mount point, only a detach that succeeds tells that it is gone.
+    bool isAttached() const { return !atMountPoint || holdsMountPoint(); }
 };
 
 AttachedVolume attachedVolumeOf(const QByteArray& attachOutput) {
+    AttachedVolume volume;
     for (const QByteArray& line : attachOutput.split('\n')) {
         const QList<QByteArray> columns = line.split('\t');
+        const QString device = QString::fromUtf8(columns.value(0)).trimmed();
+        if (!device.startsWith(kDev)) {
+            continue;  // a message of hdiutil's
+        }
+        if (volume.disk.isEmpty()) {
+            volume.disk = device.mid(kDev.size());
+        }
         const QString mountPoint = QString::fromUtf8(columns.value(2)).trimmed();
         if (!mountPoint.isEmpty()) {
-            const QString device = QString::fromUtf8(columns.value(0)).trimmed();
-            return {mountPoint, device.mid(device.lastIndexOf(QLatin1Char('/')) + 1)};
+            volume.mountPoint = mountPoint;
+            volume.device = device.mid(kDev.size());
+            volume.atMountPoint = volume.holdsMountPoint();
+            break;
         }
     }
-    return {};
+    return volume;
 }
 
+bool isBusy(const platform::ToolResult& result) {
+    return result.outcome == platform::ToolOutcome::Exited && result.exitCode == kBusyStatus;
+}
+
+// How a detach went: hdiutil's word on why the image did not detach cleanly (empty when it did), and whether
+// the image is still attached.
+struct Detached {
+    QString refused;
+    bool attached = false;
+};
+
 // A fresh volume is often still looked at (Spotlight, the Finder): a detach refused as busy is retried,
-// then forced. Empty when the image is detached, else hdiutil's word on why not.
-QString detachImage(const QString& mountPoint) {
+// then forced. An image that a failed detach left attached is forced off too: the job has failed and its
+// image goes. A cancel stops the tool and forces nothing.
+Detached detachImage(const AttachedVolume& volume, const platform::CancelFlag& cancel) {
+    const QString target = volume.detachTarget();
+    platform::ToolResult result;
     for (int attempt = 1;; ++attempt) {
-        const platform::ToolResult detached = hdiutil({QStringLiteral("detach"), mountPoint});
-        if (detached.succeeded()) {
+        result = hdiutil(DiskUtilCommands::hdiutilDetach(target), cancel);
+        if (result.succeeded()) {
             return {};
         }
-        qCWarning(lcServices) << "hdiutil detach" << mountPoint << "failed with" << detached.exitCode;
-        if (detached.outcome != platform::ToolOutcome::Exited || detached.exitCode != kBusyStatus) {
-            return toolMessage(QStringLiteral("hdiutil detach"), detached);
-        }
-        if (attempt == kDetachAttempts) {
+        qCWarning(lcServices) << "hdiutil detach" << target << "failed with" << result.exitCode;
+        if (!isBusy(result) || attempt == kDetachAttempts || cancel.isRequested()) {
             break;
         }
         std::this_thread::sleep_for(kDetachRetryPause);
     }
-    const platform::ToolResult forced =
-        hdiutil({QStringLiteral("detach"), mountPoint, QStringLiteral("-force")});
-    return forced.succeeded() ? QString() : toolMessage(QStringLiteral("hdiutil detach"), forced);
+    Detached detached{isBusy(result) ? QString() : toolMessage(QStringLiteral("hdiutil detach"), result),
+                      volume.isAttached()};
+    if (detached.attached && !cancel.isRequested()) {
+        const platform::ToolResult forced = hdiutil(DiskUtilCommands::hdiutilDetach(target, true), cancel);
+        detached.attached = !forced.succeeded() && volume.isAttached();
+        if (detached.attached && detached.refused.isEmpty()) {
+            detached.refused = toolMessage(QStringLiteral("hdiutil detach"), forced);
+        }
+    }
+    return detached;
 }
 
 // An image a job of this process attached and could not detach, with the image file to remove once it is
-// detached (the job that made it failed). The next image job starts by detaching it: left attached it would
-// hold the mount point, and every later job would fail.
+// detached (the job that made it failed). The next image job starts by detaching it.
 struct StaleImage {
     AttachedVolume volume;
     QString image;
@@ -137,8 +178,9 @@ void keepStale(StaleImage stale) {
 }
 
 // Only what still stands at its mount point is detached: a mount point that now holds another volume is
-// someone else's, so the record is dropped and the file left where it is.
-void detachStaleImages() {
+// someone else's, and so may be the disk of an image that was not at its mount point; the record is then
+// dropped and the file left where it is.
+void detachStaleImages(const platform::CancelFlag& cancel) {
     std::vector<StaleImage> images;
     {
         StaleImages& stales = staleImages();
@@ -146,14 +188,75 @@ void detachStaleImages() {
         images.swap(stales.images);
     }
     for (StaleImage& stale : images) {
-        if (platform::DiskArbitration::bsdNameForVolumePath(stale.volume.mountPoint) != stale.volume.device) {
+        if (!stale.volume.holdsMountPoint()) {
             continue;
         }
-        if (!detachImage(stale.volume.mountPoint).isEmpty()) {
+        if (detachImage(stale.volume, cancel).attached) {
             keepStale(std::move(stale));
         } else if (!stale.image.isEmpty()) {
             FileSystem::remove(stale.image);
         }
+    }
+}
+
+// Work folders of archive jobs whose drive went away before they could be removed, with zip's temporary
+// file in them: each goes when a volume is mounted that holds it, as its drive comes back.
+struct Leftovers {
+    std::mutex mutex;
+    QStringList folders;
+    platform::NotificationCenter::Token mounts;
+};
+
+Leftovers& leftovers() {
+    static auto* left = new Leftovers;  // never destroyed: a mount may be posted while the process ends
+    return *left;
+}
+
+void removeLeftoversBack() {
+    QStringList folders;
+    {
+        Leftovers& left = leftovers();
+        std::lock_guard guard(left.mutex);
+        folders.swap(left.folders);
+    }
+    QStringList away;
+    for (const QString& folder : folders) {
+        if (!isPresent(folder) || !FileSystem::remove(folder)) {
+            away << folder;
+        }
+    }
+    Leftovers& left = leftovers();
+    std::lock_guard guard(left.mutex);
+    left.folders += away;
+}
+
+void removeWhenBack(const QString& folder) {
+    qCWarning(lcServices) << folder << "is gone with its drive; it is removed when the drive is back";
+    platform::NotificationCenter& workspace = platform::Workspace::notificationCenter();
+    Leftovers& left = leftovers();
+    std::lock_guard guard(left.mutex);
+    left.folders << folder;
+    if (!left.mounts) {
+        left.mounts =
+            workspace.addObserver(platform::Workspace::DidMountNotification,
+                                  [](const QVariantMap&) { platform::globalAsync(removeLeftoversBack); });
+    }
+}
+
+// zip writes its temporary file into a folder of the job's own beside the archive: so the file is known,
+// stays on the drive the user chose (whose space was checked) and becomes the archive by a rename.
+QString zipWorkFolder(const QString& folder) {
+    return NodeTreeOperator::pathInFolder(
+        folder, QStringLiteral(".tavrun-zip-") + QUuid::createUuid().toString(QUuid::WithoutBraces));
+}
+
+// zip leaves its temporary file when it fails to make it the archive, and cannot remove it when the drive
+// went away mid-run: the drive brings it back.
+void removeWorkFolder(const QString& work) {
+    if (isPresent(work)) {
+        FileSystem::remove(work);
+    } else {
+        removeWhenBack(work);
     }
 }
 
@@ -177,7 +280,8 @@ bool makeWorkFolder() {
 
 // One job, shared between the worker and its blocks on the global queue. `owner` is cleared on the main
 // thread when the worker dies or starts another job, and every report runs there too. The image this run
-// made is removed unless the job succeeds.
+// made is removed unless the job succeeds. Every tool of the job stops at a cancel; what the job leaves is
+// then detached and removed by a block of its own, which no cancel stops.
 class MakeDmg::Job {
 public:
     explicit Job(MakeDmg* owner) : owner_(owner) {}
@@ -195,7 +299,7 @@ public:
         cancel_.request();
         std::lock_guard guard(mutex_);
         if (working_ == 0 && hasLeftovers()) {
-            platform::globalAsync([job = shared()] { job->discard(); });
+            platform::globalAsync([job = shared()] { job->discard({}); });
         }
     }
 
@@ -213,7 +317,7 @@ public:
                 discardNow = --job->working_ == 0 && job->isCancelled() && job->hasLeftovers();
             }
             if (discardNow) {
-                job->discard();
+                job->discard({});
             }
         });
     }
@@ -231,7 +335,7 @@ public:
 
     // A destination of "/" stands for "/Tavrun_dmg", made on the root volume for the image.
     void create(const QString& destination, const QString& name, qint64 size) {
-        detachStaleImages();
+        detachStaleImages(cancel_);
         const bool onRoot = destination == u"/";
         const QString folder = onRoot ? kRootFolder : destination;
         if (onRoot && !FileSystem::makePrivateFolder(kRootFolder)) {
@@ -245,13 +349,9 @@ public:
             fail(image + QStringLiteral(": ") + errnoText(EEXIST));
             return;
         }
-        const qint64 capacity = std::max<qint64>(size, 0) + kExtraCapacity;
+        const auto capacity = static_cast<quint64>(std::max<qint64>(size, 0) + kExtraCapacity);
         const platform::ToolResult created =
-            hdiutil({QStringLiteral("create"), image, QStringLiteral("-volname"), kVolumeName,
-                     QStringLiteral("-size"), QString::number(capacity), QStringLiteral("-fs"),
-                     QStringLiteral("HFS+"), QStringLiteral("-format"), QStringLiteral("UDRW"),
-                     QStringLiteral("-srcfolder"), kWorkFolder},
-                    cancel_);
+            hdiutil(DiskUtilCommands::hdiutilCreate(image, kVolumeName, capacity, kWorkFolder), cancel_);
         FileSystem::remove(kWorkFolder);
         if (isPresent(image)) {
             std::lock_guard guard(mutex_);
@@ -269,10 +369,12 @@ public:
         mount(image);
     }
 
+    // Another volume may hold "/Volumes/TavrunDmg": the image then goes wherever hdiutil mounts it, and the
+    // copies follow it there, but never to a mount point that does not hold the image's own volume.
     void mount(const QString& image) {
-        const platform::ToolResult attached = hdiutil({QStringLiteral("mount"), image});
+        const platform::ToolResult attached = hdiutil(DiskUtilCommands::hdiutilMount(image), cancel_);
         const AttachedVolume volume = attachedVolumeOf(attached.output);
-        if (!volume.mountPoint.isEmpty()) {
+        if (volume.isKnown()) {
             std::lock_guard guard(mutex_);
             attached_ = volume;
         }
@@ -283,10 +385,11 @@ public:
             discardAndFail(toolMessage(QStringLiteral("hdiutil mount"), attached));
             return;
         }
-        // Somewhere else (another image holds the mount point) the copies would land in that other image.
-        if (volume.mountPoint != kMountPoint) {
-            discardAndFail(QStringLiteral("The image was mounted at \"%1\" instead of \"%2\"")
-                               .arg(volume.mountPoint, kMountPoint));
+        if (!volume.atMountPoint) {
+            discardAndFail(volume.mountPoint.isEmpty()
+                               ? QStringLiteral("hdiutil mount did not say where the image is mounted")
+                               : QStringLiteral("hdiutil mount named \"%1\", which does not hold the image")
+                                     .arg(volume.mountPoint));
             return;
         }
         deliver([](MakeDmgDelegate& delegate) { delegate.beginToCopyDmg(); });
@@ -302,7 +405,7 @@ public:
         std::optional<platform::Folder> image =
             mountPoint.isEmpty() ? std::nullopt : platform::Folder::open(mountPoint, false);
         if (!image) {
-            discardAndFail(kMountPoint + QStringLiteral(": ") +
+            discardAndFail((mountPoint.isEmpty() ? kMountPoint : mountPoint) + QStringLiteral(": ") +
                            errnoText(mountPoint.isEmpty() ? ENOENT : errno));
             return;
         }
@@ -339,7 +442,7 @@ public:
             discardAndFail(fill.failure());
             return;
         }
-        if (const QString refused = detach(); !refused.isEmpty()) {
+        if (const QString refused = detach(cancel_); !refused.isEmpty()) {
             discardAndFail(refused);
             return;
         }
@@ -353,24 +456,29 @@ public:
         report(lastPath, 100.0F);
     }
 
-    // Empty when no image of this job is attached any more, else why not. One that cannot be detached is left
-    // to the next job, with the file to remove if this job does not succeed.
-    QString detach() {
+    // Empty when the image of this job was detached cleanly, else why not. One still attached after a
+    // cancel is left to the detach that follows the cancel; otherwise to the next job, with the file to
+    // remove if this job does not succeed.
+    QString detach(const platform::CancelFlag& cancel) {
         std::lock_guard detaching(detachMutex_);
         const AttachedVolume volume = attachedVolume();
-        if (volume.mountPoint.isEmpty()) {
+        if (!volume.isKnown()) {
             return {};
         }
-        const QString refused = detachImage(volume.mountPoint);
+        const Detached detached = detachImage(volume, cancel);
         std::lock_guard guard(mutex_);
-        if (!refused.isEmpty()) {
+        if (detached.attached && cancel.isRequested()) {
+            return detached.refused;
+        }
+        if (detached.attached) {
             keepStale({volume, std::exchange(image_, QString())});
         }
         attached_ = {};
-        return refused;
+        return detached.refused;
     }
 
     void zip(const QString& archive, const FileNodeList& roots) {
+        const QString folder = archive.left(std::max<qsizetype>(1, archive.lastIndexOf(QLatin1Char('/'))));
         // zip would add to an archive already there, and a failure would then take the user's file away.
         if (isPresent(archive)) {
             fail(archive + QStringLiteral(": ") + errnoText(EEXIST));
@@ -392,10 +500,21 @@ public:
         selection.count = check.count();
         qCInfo(lcServices) << "files---" << selection.paths;
         qCInfo(lcServices, "cout---%llu", selection.count);
+        // Made only in a folder that is there: for a drive gone, its mount point would be made as a folder.
+        if (!FileSystem::isDirectory(folder)) {
+            fail(folder + QStringLiteral(": ") + errnoText(ENOENT));
+            return;
+        }
+        const QString work = zipWorkFolder(folder);
+        if (!FileSystem::makePrivateFolder(work)) {
+            fail(work + QStringLiteral(": the folder for zip's temporary file cannot be made"));
+            return;
+        }
         // Links are stored as links (followed, one to a parent folder or to "/" would pull in whole trees);
         // whatever zip leaves out fails the archive.
         platform::ToolProcess process(
-            {kZip, QStringList{QStringLiteral("-r"), QStringLiteral("-y"), QStringLiteral("-MM"), archive} +
+            {kZip, QStringList{QStringLiteral("-r"), QStringLiteral("-y"), QStringLiteral("-MM"),
+                               QStringLiteral("-b"), work, archive} +
                        selection.paths});
         process.setCancelFlag(cancel_);
         QStringDecoder decoder(QStringDecoder::Utf8);
@@ -408,6 +527,7 @@ public:
             report(decoder.decode(chunk), static_cast<float>(percent));
         });
         const platform::ToolResult result = process.run();
+        removeWorkFolder(work);
         const QString missing = result.succeeded() ? check.missing() : QString();
         if (result.succeeded() && missing.isEmpty() && !isCancelled()) {
             qCInfo(lcServices) << "--end---";
@@ -426,21 +546,22 @@ public:
 private:
     std::shared_ptr<Job> shared() const { return self_.lock(); }
 
-    bool hasLeftovers() const { return !attached_.mountPoint.isEmpty() || !image_.isEmpty(); }
+    bool hasLeftovers() const { return attached_.isKnown() || !image_.isEmpty(); }
 
     AttachedVolume attachedVolume() {
         std::lock_guard guard(mutex_);
         return attached_;
     }
 
-    // Detaches the image and removes the file this run made.
-    void discard() {
-        if (!detach().isEmpty()) {
-            return;
-        }
+    // Detaches the image and removes the file this run made, unless the image is still attached.
+    void discard(const platform::CancelFlag& cancel) {
+        detach(cancel);
         QString image;
         {
             std::lock_guard guard(mutex_);
+            if (attached_.isKnown()) {
+                return;
+            }
             image = std::exchange(image_, QString());
         }
         if (!image.isEmpty()) {
@@ -449,7 +570,7 @@ private:
     }
 
     void discardAndFail(const QString& reason) {
-        discard();
+        discard(cancel_);
         fail(reason);
     }
 
@@ -514,7 +635,7 @@ void MakeDmg::doCopyFilesToDmgWithDmg(const FileNodeList& roots) {
 
 void MakeDmg::unmountDmgWithFullPath() {
     if (job_) {
-        job_->detach();
+        job_->detach({});
     }
 }
 

@@ -80,6 +80,7 @@ struct Road {
     std::optional<Files> content;  // an image's; none: every file on "Photos" under its own top-level name
     QStringList listing;           // an archive's
     bool nameTaken = false;        // a file of the user's stands under the dated name, and stays
+    bool mountPointTaken = false;  // a drive named "TavrunDmg" holds the image's mount point, and stays
 };
 
 void PrintTo(const Road& row, std::ostream* out) {
@@ -107,6 +108,10 @@ TEST_P(ImageRoad, MakesWhatWasCheckedWhereTheDestinationTakesIt) {
     if (row.nameTaken) {
         h.writeFile(taken, "the user's");
     }
+    if (row.mountPointTaken) {
+        h.attach(QStringLiteral("TavrunDmg"), {{QStringLiteral("own.txt"), "the drive's"}});
+    }
+    const Files drive = h.filesUnder(QStringLiteral("/Volumes/TavrunDmg"));
     h.pickBoth(QStringLiteral("Photos"), row.volume);
     EXPECT_EQ(h.screen->diskPicker().popoverController()->borderWidth(), 4.0);
     EXPECT_FALSE(h.screen->diskPicker().popoverController()->animates());
@@ -131,6 +136,7 @@ TEST_P(ImageRoad, MakesWhatWasCheckedWhereTheDestinationTakesIt) {
         EXPECT_TRUE(h.imageContent(row.path) == expected);
     }
     EXPECT_EQ(h.attachedImages(), 0);
+    EXPECT_TRUE(h.filesUnder(QStringLiteral("/Volumes/TavrunDmg")) == drive);
     EXPECT_TRUE(h.errors.isEmpty()) << h.errors.join(' ').toStdString();
     if (row.nameTaken) {
         EXPECT_TRUE(h.filesUnder(QStringLiteral("/Volumes/Backup")).value(taken.section('/', -1)) ==
@@ -236,6 +242,17 @@ INSTANTIATE_TEST_SUITE_P(DiskImage, ImageRoad,
                                                 kBackup + " 1.dmg",
                                                 kTripAndNotes,
                                                 {},
+                                                true},
+                                           Road{"ImageBesideADriveNamedTavrunDmg",
+                                                "apple-silicon-13",
+                                                "usb-hfs",
+                                                "Backup",
+                                                false,
+                                                chooseTripAndNotes,
+                                                kBackup + ".dmg",
+                                                kTripAndNotes,
+                                                {},
+                                                false,
                                                 true}),
                          [](const auto& row) { return std::string(row.param.name); });
 
@@ -462,6 +479,19 @@ QVariantMap fault(const QString& tool, const QString& verb, const QString& actio
     return {{"Tool", tool}, {"Verb", verb}, {"Action", action}, {"ExitStatus", status}, {"DelayMs", 1500}};
 }
 
+const QString kGate = QStringLiteral("/tmp/gate");
+
+// hdiutil waits at `verb` for a gate the test opens only at the end; the cancel comes meanwhile.
+void cancelWhileHeld(Harness& h, const QString& verb) {
+    h.sim.addFault({{"Tool", "hdiutil"},
+                    {"Verb", verb},
+                    {"Action", "delay"},
+                    {"DelayMs", 600000},
+                    {"UntilFile", kGate},
+                    {"Times", 1}});
+    h.answers.when([&h, verb] { return h.hdiutilVerbs().contains(verb); }, [&h] { cancel(h); });
+}
+
 }  // namespace
 
 TEST_P(ImageEnding, LeavesNoImageAttachedAndNothingThisRunMade) {
@@ -480,6 +510,7 @@ TEST_P(ImageEnding, LeavesNoImageAttachedAndNothingThisRunMade) {
     }
     row.setUp(h);
     const Outcome outcome = createRoad(h, QStringLiteral("result-") + row.name);
+    h.writeFile(kGate, {});  // a held tool that the cancel did not stop goes on
     EXPECT_EQ(outcome.shown, row.shown);
     EXPECT_EQ(outcome.failed, !row.shown.isEmpty()) << "never the success view";
     EXPECT_EQ(h.hdiutilVerbs(), row.hdiutilVerbs);
@@ -514,6 +545,19 @@ INSTANTIATE_TEST_SUITE_P(
                },
                kStopped,
                {"create"},
+               {}},
+        // The job ends only once the cancel has stopped the held tool.
+        Ending{"CancelDuringTheMount",
+               false,
+               [](Harness& h) { cancelWhileHeld(h, "mount"); },
+               kStopped,
+               {"create", "mount"},
+               {}},
+        Ending{"CancelDuringTheDetach",
+               false,
+               [](Harness& h) { cancelWhileHeld(h, "detach"); },
+               kStopped,
+               {"create", "mount", "detach", "detach"},
                {}},
         Ending{"CancelDuringTheCopy",
                false,

@@ -1,3 +1,4 @@
+#include "platform/ToolProcess.h"
 #include "services/jobs/ItemNames.h"
 #include "services/jobs/MakeDmg.h"
 
@@ -359,25 +360,69 @@ INSTANTIATE_TEST_SUITE_P(
                                      {"Action", "exit"},
                                      {"Stderr", "hdiutil: mount failed - image not recognized"}});
                    },
-                   1, 0, imageRemoved}),
+                   1, 0, imageRemoved},
+        // hdiutil names the source's mount point: the image is detached by its disk, the source left alone.
+        FailureRow{"mountReportedElsewhere",
+                   R"(hdiutil mount named "/Volumes/Src", which does not hold the image)",
+                   [](const SimMac& sim, ImageScreen&) {
+                       const QString disk = "/dev/disk" + sim.state().value("NextDiskNumber").toString();
+                       sim.addFault({{"Tool", "hdiutil"},
+                                     {"Verb", "mount"},
+                                     {"Action", "output"},
+                                     {"Lines", QStringList{disk + "\tGUID_partition_scheme\t\n",
+                                                           disk + "s1\tApple_HFS\t/Volumes/Src\n"}}});
+                   },
+                   1, 1,
+                   [](const SimMac& sim) {
+                       imageRemoved(sim);
+                       EXPECT_TRUE(QFileInfo::exists(sim.host("/Volumes/Src/photo.jpg")));
+                   }},
+        FailureRow{"detachDetachesButFails", "hdiutil detach ended with status 1",
+                   [](const SimMac& sim, ImageScreen&) {
+                       sim.addFault({{"Tool", "hdiutil"}, {"Verb", "detach"}, {"Action", "effectThenExit"}});
+                   },
+                   1, 1, imageRemoved},
+        // Refused but for the file's drive being full: forced off, as the failed job's image goes anyway.
+        FailureRow{"destinationFullAtTheDetach", "hdiutil: detach failed - No space left on device",
+                   [](const SimMac& sim, ImageScreen&) {
+                       sim.addFault({{"Tool", "hdiutil"},
+                                     {"Verb", "detach"},
+                                     {"Action", "exit"},
+                                     {"Stderr", "hdiutil: detach failed - No space left on device"},
+                                     {"Times", 1}});
+                   },
+                   1, 2, imageRemoved}),
     [](const ::testing::TestParamInfo<FailureRow>& row) { return row.param.name; });
 
-// Another image already holds "/Volumes/TavrunDmg": ours mounts beside it and nothing is copied into either.
-TEST_F(Image, MountPointTakenByAnotherImage) {
-    const QString other = attachImage(sim, "TavrunDmg");
-    const QStringList before = treeOf(sim.host("/Volumes/TavrunDmg"));
+// Another volume already holds "/Volumes/TavrunDmg": ours mounts beside it and is filled there; the other
+// is left as it was.
+struct TakenRow {
+    const char* name;
+    std::function<QString(const SimMac&)> attachOther;  // its disk
+};
+
+class MountPointTaken : public Image, public ::testing::WithParamInterface<TakenRow> {};
+
+TEST_P(MountPointTaken, TheImageIsFilledWhereItWasMounted) {
+    const QString other = GetParam().attachOther(sim);
+    const QStringList before = treeOf(sim.host(MakeDmg::kMountPoint), true);
     screen.choose(sim, {"/Volumes/Src/photo.jpg"});
-    worker->makeTmpDmgWithPath("/Volumes/Dest", kImageName, 1000);
-    ASSERT_TRUE(waitUntil([&] { return screen.ended(); }, kJobTimeoutMs));
-    ASSERT_TRUE(settle());
-    EXPECT_EQ(
-        screen.errors,
-        QStringList{R"(The image was mounted at "/Volumes/TavrunDmg 1" instead of "/Volumes/TavrunDmg")"});
-    EXPECT_EQ(treeOf(sim.host("/Volumes/TavrunDmg")), before);
+    make("/Volumes/Dest");
+    EXPECT_EQ(screen.errors, QStringList());
+    EXPECT_EQ(treeOf(sim.host(MakeDmg::kMountPoint), true), before);
     EXPECT_EQ(verbCalls(sim, kHdiutil, "detach"), (QList<QStringList>{{"detach", "/Volumes/TavrunDmg 1"}}));
-    EXPECT_FALSE(QFileInfo::exists(sim.host(kImage)));
+    EXPECT_EQ(contentOf(kImage), QStringList{"photo.jpg = jpeg"});
     sim.run("/usr/bin/hdiutil", {"detach", other});
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Image, MountPointTaken,
+    ::testing::Values(TakenRow{"byAnImage", [](const SimMac& sim) { return attachImage(sim, "TavrunDmg"); }},
+                      TakenRow{"byADriveOfThatName",
+                               [](const SimMac& sim) {
+                                   return sim.attach("usb-hfs", {"--name", "TavrunDmg"});
+                               }}),
+    [](const ::testing::TestParamInfo<TakenRow>& row) { return row.param.name; });
 
 // A cancel at any moment: nothing more is reported and no image stays attached.
 void cancel(MakeDmg& worker) {
@@ -390,17 +435,48 @@ struct CancelRow {
     std::function<void(const SimMac&, ImageScreen&, MakeDmg&)> arrange;
     std::function<bool(const SimMac&, const ImageScreen&)> moment;  // then the test cancels
     std::size_t reports;                                            // all the reports the screen gets
+    int detaches;
     std::optional<QStringList> heldAtDetach = {};  // what the image holds once the copy has stopped
+    QString held = {};  // hdiutil's verb that waits at a gate the test never opens, until the cancel stops it
 };
 
 class ImageCancel : public Image, public ::testing::WithParamInterface<CancelRow> {};
 
+const QString kGate = QStringLiteral("/tmp/gate");
+
+// The cancel comes while hdiutil runs `verb`.
+CancelRow whileHeld(const char* name, const QString& verb, std::size_t reports, int detaches) {
+    return {
+        name,
+        {},
+        [verb](const SimMac& sim, const ImageScreen&) { return !verbCalls(sim, kHdiutil, verb).isEmpty(); },
+        reports,
+        detaches,
+        std::nullopt,
+        verb};
+}
+
 TEST_P(ImageCancel, LeavesNoImageAttached) {
     screen.choose(sim, {"/Volumes/Src/docs", "/Volumes/Src/photo.jpg"});
-    GetParam().arrange(sim, screen, *worker);
+    if (GetParam().arrange) {
+        GetParam().arrange(sim, screen, *worker);
+    }
+    if (!GetParam().held.isEmpty()) {
+        sim.addFault({{"Tool", "hdiutil"},
+                      {"Verb", GetParam().held},
+                      {"Action", "delay"},
+                      {"DelayMs", 600000},
+                      {"UntilFile", kGate},
+                      {"Times", 1}});
+    }
     worker->makeTmpDmgWithPath("/Volumes/Dest", kImageName, 1000);
     ASSERT_TRUE(waitUntil([&] { return GetParam().moment(sim, screen); }, kJobTimeoutMs));
     cancel(*worker);
+    if (!GetParam().held.isEmpty()) {
+        EXPECT_TRUE(waitUntil([] { return platform::ToolProcess::runningCount() == 0; }, kJobTimeoutMs))
+            << "the cancel stops hdiutil " << GetParam().held.toStdString();
+        writeHostFile(sim.host(kGate), "");  // a tool not stopped goes on
+    }
     if (GetParam().heldAtDetach) {
         ASSERT_TRUE(waitUntil([&] { return !verbCalls(sim, kHdiutil, "detach").isEmpty(); }, kJobTimeoutMs))
             << "the cancelled job detaches its image";
@@ -409,25 +485,19 @@ TEST_P(ImageCancel, LeavesNoImageAttached) {
     ASSERT_TRUE(settle());
     EXPECT_EQ(screen.reports.size(), GetParam().reports);
     EXPECT_EQ(screen.errors, QStringList());
-    EXPECT_EQ(verbCalls(sim, kHdiutil, "detach").size(), verbCalls(sim, kHdiutil, "mount").size());
+    EXPECT_EQ(verbCalls(sim, kHdiutil, "detach").size(), GetParam().detaches);
     EXPECT_FALSE(QFileInfo::exists(sim.host(kImage))) << "the image this run made is removed";
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Image, ImageCancel,
     ::testing::Values(
-        CancelRow{"whileCreating",
-                  [](const SimMac& sim, ImageScreen&, MakeDmg&) {
-                      sim.addFault(
-                          {{"Tool", "hdiutil"}, {"Verb", "create"}, {"Action", "delay"}, {"DelayMs", 500}});
-                  },
-                  [](const SimMac& sim, const ImageScreen&) {
-                      return !verbCalls(sim, kHdiutil, "create").isEmpty();
-                  },
-                  1},
+        whileHeld("whileCreating", "create", 1, 0), whileHeld("whileMounting", "mount", 1, 0),
+        // The stopped detach leaves the image attached: the detach after the cancel takes it.
+        whileHeld("whileDetaching", "detach", 3, 2),
         CancelRow{"beforeTheCopy",
                   [](const SimMac&, ImageScreen& screen, MakeDmg&) { screen.copyOnBegin = false; },
-                  [](const SimMac&, const ImageScreen& screen) { return screen.began > 0; }, 1},
+                  [](const SimMac&, const ImageScreen& screen) { return screen.began > 0; }, 1, 1},
         // The cancel comes as the copy of "docs" starts: none of its files is copied (the image's detach
         // waits while the test looks).
         CancelRow{"duringTheCopy",
@@ -440,7 +510,7 @@ INSTANTIATE_TEST_SUITE_P(
                           }
                       };
                   },
-                  [](const SimMac&, const ImageScreen& screen) { return screen.reports.size() >= 2; }, 2,
+                  [](const SimMac&, const ImageScreen& screen) { return screen.reports.size() >= 2; }, 2, 1,
                   QStringList()}),
     [](const ::testing::TestParamInfo<CancelRow>& row) { return row.param.name; });
 
@@ -468,7 +538,7 @@ QStringList listing(const QString& hostArchive) {
 }
 
 class Archive : public Image {
-protected:
+public:
     void SetUp() override {
         Image::SetUp();
         writeHostFile(sim.host("/Volumes/Src/skip.txt"), "not chosen");
@@ -518,10 +588,14 @@ TEST_P(ArchiveContent, ListsExactlyTheCheckedItems) {
         output += screen.reports[i].first;
     }
     EXPECT_EQ(output.count("  adding: "), expected.size()) << output.toStdString();
-    EXPECT_EQ(
-        toolCalls(sim, "zip"),
-        (QList<QStringList>{{"-r", "-y", "-MM", kArchive, "/Volumes/Src/docs/a.txt", "/Volumes/Src/docs/deep",
-                             "/Volumes/Src/photo.jpg", "/Volumes/Src/$(reboot) a;b.txt"}}));
+    ASSERT_EQ(toolCalls(sim, "zip").size(), 1);
+    QStringList argv = toolCalls(sim, "zip").first();
+    const QString work = argv.takeAt(4);  // where zip's temporary file goes
+    EXPECT_TRUE(work.startsWith("/Volumes/Dest/.tavrun-zip-")) << work.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(sim.host(work)));
+    EXPECT_EQ(argv, (QStringList{"-r", "-y", "-MM", "-b", kArchive, "/Volumes/Src/docs/a.txt",
+                                 "/Volumes/Src/docs/deep", "/Volumes/Src/photo.jpg",
+                                 "/Volumes/Src/$(reboot) a;b.txt"}));
     EXPECT_EQ(listing(sim.host(kArchive)), expected);
 }
 
@@ -541,26 +615,43 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct ZipFailureRow {
     const char* name;
-    QString reason;
+    QString reason;  // a pattern it matches whole
     QVariantMap fault;
-    std::function<void(const SimMac&, FileNodeList&)> prepare = {};
+    std::function<void(Archive&)> prepare = {};
 };
 
 class ArchiveFailure : public Archive, public ::testing::WithParamInterface<ZipFailureRow> {};
 
+// Unplugs the destination's disk; its disk.
+QString unplugDestination(const SimMac& sim) {
+    const QString disk = sim.info("/Volumes/Dest").value("ParentWholeDisk").toString();
+    sim.detach(disk);
+    return disk;
+}
+
 TEST_P(ArchiveFailure, LeavesNoArchive) {
+    const QStringList destination = bytesTreeOf(sim.host("/Volumes/Dest"));
+    const QString disk = sim.info("/Volumes/Dest").value("ParentWholeDisk").toString();
     if (!GetParam().fault.isEmpty()) {
         sim.addFault(GetParam().fault);
     }
     if (GetParam().prepare) {
-        GetParam().prepare(sim, roots);
+        GetParam().prepare(*this);
     }
     zip();
-    EXPECT_EQ(screen.errors, QStringList{GetParam().reason});
+    ASSERT_EQ(screen.errors.size(), 1);
+    EXPECT_TRUE(QRegularExpression("^" + GetParam().reason + "$").match(screen.errors.first()).hasMatch())
+        << screen.errors.first().toStdString();
     for (const auto& report : screen.reports) {
         EXPECT_LT(report.second, 100.0F);
     }
-    EXPECT_FALSE(QFileInfo::exists(sim.host(kArchive)));
+    if (!QFileInfo::exists(sim.host("/Volumes/Dest"))) {
+        sim.simctl({"attach", disk});  // a drive unplugged during the job comes back
+    }
+    EXPECT_TRUE(
+        waitUntil([&] { return bytesTreeOf(sim.host("/Volumes/Dest")) == destination; }, kJobTimeoutMs))
+        << "nothing is left on the destination: "
+        << bytesTreeOf(sim.host("/Volumes/Dest")).join(", ").toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -583,19 +674,32 @@ INSTANTIATE_TEST_SUITE_P(
                         "zip error: Output file write failure\n"}}},
         ZipFailureRow{"killed", "zip crashed", {{"Tool", "zip"}, {"Action", "signal"}, {"Signal", 9}}},
         ZipFailureRow{"destinationUnplugged",
-                      "zip I/O error: No such file or directory\nzip error: Could not create output file (" +
-                          kArchive.mid(1) + ")",
+                      "/Volumes/Dest: No such file or directory",
                       {},
-                      [](const SimMac& sim, FileNodeList&) {
-                          sim.detach(sim.info("/Volumes/Dest").value("ParentWholeDisk").toString());
-                      }},
+                      [](Archive& f) { unplugDestination(f.sim); }},
+        // zip's temporary file goes away with the drive, and comes back with it.
+        ZipFailureRow{
+            "destinationUnpluggedMidway",
+            "(.*\n)?zip I/O error: No such file or directory\nzip error: Could not create output file .*",
+            {},
+            [](Archive& f) {
+                // More output than a pipe holds: zip is still writing when the first report comes.
+                const QString many = f.sim.host("/Volumes/Src/many/");
+                for (int i = 0; i < 2500; ++i) {
+                    writeHostFile(many + QString::number(i) + QString(200, 'x'), "x");
+                }
+                f.roots.push_back(node("/Volumes/Src/many", true, FileNode::kChecked));
+                f.screen.onReport = [&f, unplugged = false](const QString&, float) mutable {
+                    if (!std::exchange(unplugged, true)) {
+                        unplugDestination(f.sim);
+                    }
+                };
+            }},
         // A checked item gone since it was chosen.
         ZipFailureRow{"itemVanished",
-                      "/Volumes/Src/photo.jpg: No such file or directory",
+                      "/Volumes/Src/photo\\.jpg: No such file or directory",
                       {},
-                      [](const SimMac& sim, FileNodeList&) {
-                          ASSERT_TRUE(QFile::remove(sim.host("/Volumes/Src/photo.jpg")));
-                      }}),
+                      [](Archive& f) { ASSERT_TRUE(QFile::remove(f.sim.host("/Volumes/Src/photo.jpg"))); }}),
     [](const ::testing::TestParamInfo<ZipFailureRow>& row) { return row.param.name; });
 
 TEST_F(Archive, AlreadyThereIsNeitherChangedNorRemoved) {
@@ -661,6 +765,25 @@ void chooseNamesAlikeButForTheirBytes(Image& f) {
     f.screen.roots.push_back(nativeRoot("/Volumes/Src", "caf\xef\xbf\xbd.txt"));
 }
 
+// The simulated tools where the user nobody can start them, wherever the build lies: a copy of the
+// multi-call tool beside the simulated Mac, under each name of the build's tool root.
+QString toolRootForEveryone(const SimMac& sim) {
+    namespace fs = std::filesystem;
+    const fs::path root = QFile::encodeName(QFileInfo(sim.root()).path() + "/tools").toStdString();
+    const fs::path tool = root / "simtool";
+    const fs::path built = QFile::encodeName(sim.toolRoot()).toStdString();
+    for (const fs::directory_entry& link : fs::recursive_directory_iterator(built)) {
+        if (link.is_symlink()) {
+            fs::create_directories((root / link.path().lexically_relative(built)).parent_path());
+            if (!fs::exists(tool)) {
+                fs::copy_file(fs::read_symlink(link.path()), tool);
+            }
+            fs::create_symlink(tool, root / link.path().lexically_relative(built));
+        }
+    }
+    return QFile::decodeName(root.c_str());
+}
+
 // The hostile trees and names, on both roads: each row's job ends with every chosen entry in the image or the
 // archive, or fails naming the entry that is not and why, leaving nothing on the destination. A row run by a
 // user without privileges makes its job in a process of the user "nobody".
@@ -709,6 +832,9 @@ protected:
             arguments << root->path();
         }
         QProcess job;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("TAVRUN_TOOL_ROOT", toolRootForEveryone(sim));
+        job.setProcessEnvironment(environment);
         job.start(MAKEDMG_AS_USER, arguments);
         EXPECT_TRUE(job.waitForFinished(kJobTimeoutMs)) << "the job of the user nobody ends";
         if (job.exitCode() == 77) {
