@@ -1,6 +1,7 @@
 #include "ui-kit/windows/TCImageWindow.h"
 
 #include "ui-kit/CocoaGeometry.h"
+#include "ui-kit/windows/ClickGuard.h"
 #include "ui-kit/windows/QNTitlebarContainer.h"
 #include "ui-kit/windows/QNTitlebarView.h"
 #include "ui-kit/windows/StandardWindowButton.h"
@@ -27,6 +28,8 @@ QRectF systemContentRect(const QRectF& frame) {
 
 TCImageWindow::TCImageWindow(const QSizeF& contentSize, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint) {
+    // The clicks that open the first modal window must be seen already.
+    kit::ClickGuard::install();
     setAttribute(Qt::WA_TranslucentBackground);                      // not opaque, clear background
     new kit::WindowMover(this, [this] { return !isFullScreen(); });  // movable by its background
     resize(QSizeF(contentSize.width(), contentSize.height() + _minimumTitlebarHeight()).toSize());
