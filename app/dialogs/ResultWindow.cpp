@@ -117,8 +117,7 @@ void ResultWindow::layOutFailure(const QString& reason) {
     const QStringList lines = wrappedLines(reason, reasonLabel_->font(), static_cast<int>(frame.width()),
                                            std::min(fit, std::max(kReasonLines, layout_.reasonLines)));
     const qreal reasonHeight = kReasonHeight * static_cast<qreal>(lines.size());
-    const qreal roomBottom = frame.y() + frame.height() - room;
-    const qreal bottom = roomBottom + (room - messageHeight - reasonHeight) / 2;
+    const qreal bottom = reservedFrame().y() + (room - messageHeight - reasonHeight) / 2;
     kit::setCocoaFrame(reasonLabel_, {frame.x(), bottom, frame.width(), reasonHeight});
     kit::setCocoaFrame(errorLabel_, {frame.x(), bottom + reasonHeight, frame.width(), messageHeight});
     reasonLabel_->setText(lines.join(QLatin1Char('\n')));

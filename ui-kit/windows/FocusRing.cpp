@@ -5,10 +5,8 @@
 #include <QApplication>
 #include <QEvent>
 #include <QPainter>
-#include <QPainterPath>
 
 #include <algorithm>
-#include <cmath>
 #include <utility>
 
 namespace kit {

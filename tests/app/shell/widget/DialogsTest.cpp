@@ -15,7 +15,7 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
+#include <cstdlib>
 
 namespace {
 
@@ -63,50 +63,20 @@ TEST(Dialogs, EachButtonsTitleTakesTheColourOfTheImagesItIsDrawnWith) {
         << "blue on white";
 }
 
-struct EdgeRow {
-    const char* name;
-    // Makes the dialog and hands its window to `check`.
-    std::function<void(const std::function<void(TCImageWindow*)>& check)> dialog;
-};
-
-void PrintTo(const EdgeRow& row, std::ostream* out) {
-    *out << row.name;
-}
-
-class DialogEdge : public ::testing::TestWithParam<EdgeRow> {};
-
-// Over the white panels a white dialog needs an edge of its own.
-TEST_P(DialogEdge, SetsTheDialogOffFromAWhiteWindowBehindIt) {
-    GetParam().dialog([](TCImageWindow* window) {
+// Over the white panels a white dialog needs an edge of its own, left and below as all round.
+TEST(Dialogs, ConfirmationProgressResultAndErrorStandOffTheWindowBehindByAnEdge) {
+    MakeSureToCloneSystemVC question;
+    CopyProgreWindowController progress;
+    ZIPEndWinodwController result;
+    ErrorWindowController error;
+    const QColor edge(0xC4, 0xCA, 0xD8);
+    for (TCImageWindow* window : {question.window(), progress.window(), result.window(), error.window()}) {
         const QImage shown = window->grab().toImage();
-        const QColor edge(0xC4, 0xCA, 0xD8);
-        EXPECT_LT(distance(shown.pixelColor(0, shown.height() / 2), edge), 40) << "left";
-        EXPECT_LT(distance(shown.pixelColor(shown.width() / 2, shown.height() - 1), edge), 40) << "bottom";
-    });
+        EXPECT_LT(distance(shown.pixelColor(0, shown.height() / 2), edge), 40) << shown.width();
+        EXPECT_LT(distance(shown.pixelColor(shown.width() / 2, shown.height() - 1), edge), 40)
+            << shown.width();
+    }
 }
-
-INSTANTIATE_TEST_SUITE_P(Dialogs, DialogEdge,
-                         ::testing::Values(EdgeRow{"Confirmation",
-                                                   [](const auto& check) {
-                                                       MakeSureToCloneSystemVC question;
-                                                       check(question.window());
-                                                   }},
-                                           EdgeRow{"Progress",
-                                                   [](const auto& check) {
-                                                       CopyProgreWindowController progress;
-                                                       check(progress.window());
-                                                   }},
-                                           EdgeRow{"Result",
-                                                   [](const auto& check) {
-                                                       ZIPEndWinodwController result;
-                                                       check(result.window());
-                                                   }},
-                                           EdgeRow{"Error",
-                                                   [](const auto& check) {
-                                                       ErrorWindowController error;
-                                                       check(error.window());
-                                                   }}),
-                         [](const auto& row) { return std::string(row.param.name); });
 
 struct ReasonRow {
     const char* name;
