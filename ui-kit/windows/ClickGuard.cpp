@@ -47,7 +47,9 @@ bool ClickGuard::swallows(const QMouseEvent& event) {
     if (event.type() == QEvent::MouseButtonRelease) {
         return std::exchange(releaseSwallowed_, false);
     }
-    if (!changedAfter_) {
+    // An event made by the program rather than the window system may carry no time, or one from before:
+    // only a press that follows the change's time is weighed.
+    if (!changedAfter_ || time < *changedAfter_) {
         return false;
     }
     // A double-click event is the second press of one by definition; a plain press is when it follows the

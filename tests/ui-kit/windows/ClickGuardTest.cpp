@@ -5,6 +5,8 @@
 #include "ui-kit/windows/ModalRun.h"
 #include "ui-kit/windows/TCImageWindow.h"
 
+#include <QApplication>
+#include <QMouseEvent>
 #include <QTest>
 #include <QTimer>
 
@@ -58,8 +60,14 @@ TEST_P(ModalClickGuard, TheSecondClickOfADoubleClickThatOpenedOrClosedAModalWind
                          [&] { kit::ModalRun::runModalForWindow(&scene.dialog); });
         kittest::doubleClickAt(scene.point(), [&] {
             record();
-            kittest::clickAt(scene.point());
-            EXPECT_EQ(scene.overClicks, 1) << "a later click presses the dialog's button";
+            // A click the program makes carries no time: it is no second click of anything.
+            QMouseEvent press(QEvent::MouseButtonPress, {5, 5}, scene.over->mapToGlobal(QPointF(5, 5)),
+                              Qt::LeftButton, Qt::LeftButton, {});
+            QMouseEvent release(QEvent::MouseButtonRelease, {5, 5}, scene.over->mapToGlobal(QPointF(5, 5)),
+                                Qt::LeftButton, Qt::NoButton, {});
+            QApplication::sendEvent(scene.over, &press);
+            QApplication::sendEvent(scene.over, &release);
+            EXPECT_EQ(scene.overClicks, 1) << "a click the program makes presses the dialog's button";
             scene.dialog.close();
         });
         EXPECT_EQ(afterDoubleClick, std::pair(1, 0)) << "the question opened; its button was not pressed";
