@@ -30,7 +30,7 @@ protected:
 private:
     ClickGuard();
     static ClickGuard& instance();
-    bool swallows(const QMouseEvent& event);
+    bool swallows(const QMouseEvent& event, bool fromWindowSystem);
 
     std::optional<quint64> lastButtonTime_;  // the last mouse button event the application saw
     std::optional<quint64> changedAfter_;    // set by a change: the button time it came after

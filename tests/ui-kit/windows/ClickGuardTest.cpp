@@ -9,6 +9,7 @@
 #include <QMouseEvent>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -85,3 +86,34 @@ INSTANTIATE_TEST_SUITE_P(Table, ModalClickGuard,
                          ::testing::Values(GuardRow{"FirstClickOpensAQuestionOverThePointer", true},
                                            GuardRow{"FirstClickClosesADialogOverAButton", false}),
                          [](const auto& row) { return std::string(row.param.name); });
+
+namespace {
+
+// A button event as the window system delivers it: to the window under the point, at a time of its own.
+void windowSystemEvent(QEvent::Type type, QPoint global, ulong time) {
+    QWindow* window = kittest::widgetAt(global)->window()->windowHandle();
+    QMouseEvent event(type, window->mapFromGlobal(QPointF(global)), QPointF(global), Qt::LeftButton,
+                      type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, {});
+    event.setTimestamp(time);
+    QApplication::sendEvent(window, &event);
+}
+
+void windowSystemClick(QPoint global, ulong time) {
+    windowSystemEvent(QEvent::MouseButtonPress, global, time);
+    windowSystemEvent(QEvent::MouseButtonRelease, global, time + 80);
+}
+
+}  // namespace
+
+// From the window system a double-click's second press comes as a plain press first: its time tells it.
+TEST(ModalClickGuard, AWindowSystemPressIsWeighedByItsTime) {
+    Scene scene;
+    QObject::connect(scene.over, &QAbstractButton::clicked, [&] { scene.dialog.close(); });
+    QTimer::singleShot(0, [&] { windowSystemClick(scene.point(), 100000); });
+    kit::ModalRun::runModalForWindow(&scene.dialog);
+    ASSERT_EQ(scene.overClicks, 1);
+    windowSystemClick(scene.point(), 100250);
+    EXPECT_EQ(scene.underClicks, 0) << "within the double-click interval of the click that closed the dialog";
+    windowSystemClick(scene.point(), 101000);
+    EXPECT_EQ(scene.underClicks, 1) << "later";
+}
