@@ -35,6 +35,7 @@ QLabel* makeLabel(QWidget* parent, const LabelStyle& style, const QString& text)
 QLabel* addLabel(QWidget* parent, const QRectF& frame, const LabelStyle& style, const QString& text) {
     QLabel* label = makeLabel(parent, style, text);
     setCocoaFrame(label, frame);
+    label->show();  // a child added to a parent already shown would stay hidden
     return label;
 }
 

@@ -30,7 +30,7 @@ void setTextColor(QWidget* widget, const QColor& color);
 
 // A label of the style, not yet placed.
 QLabel* makeLabel(QWidget* parent, const LabelStyle& style, const QString& text = QString());
-// The same, placed at the frame.
+// The same, placed at the frame and shown (also on a parent that is shown already).
 QLabel* addLabel(QWidget* parent, const QRectF& frame, const LabelStyle& style,
                  const QString& text = QString());
 

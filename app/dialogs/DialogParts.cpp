@@ -10,7 +10,11 @@
 #include "ui-kit/windows/TCImageWindow.h"
 
 #include <QFontMetrics>
+#include <QFrame>
 #include <QLabel>
+#include <QTextLayout>
+
+#include <algorithm>
 
 namespace dialogs {
 
@@ -27,6 +31,12 @@ std::unique_ptr<TCImageWindow> makeDialogWindow(const QSizeF& contentSize, Title
     cap->lower();
     auto* background = new PopWBgView(window->contentView());
     kit::setCocoaFrame(background, QRectF(QPointF(0, 0), contentSize));
+    // Without the window server's shadow a white dialog is lost on a white window: a grey edge sets it off.
+    auto* edge = new QFrame(window.get());
+    edge->setAttribute(Qt::WA_TransparentForMouseEvents);
+    edge->setStyleSheet(QStringLiteral(
+        "QFrame { border: 1px solid #C4CAD8; border-radius: 16px; background: transparent; }"));
+    edge->setGeometry(window->rect());
     return window;
 }
 
@@ -52,6 +62,48 @@ void closeModalWindow(TCImageWindow* window) {
 
 QString elidedName(const QString& name, const QFont& font, int width) {
     return QFontMetrics(font).elidedText(name, Qt::ElideMiddle, width);
+}
+
+namespace {
+
+// Where each line of a paragraph wrapped at `width` starts; a word longer than a line is broken.
+QList<int> lineStarts(const QString& paragraph, const QFont& font, int width) {
+    QTextLayout layout(paragraph, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    QList<int> starts;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        starts.append(line.textStart());
+    }
+    layout.endLayout();
+    return starts.isEmpty() ? QList<int>{0} : starts;
+}
+
+}  // namespace
+
+QStringList wrappedLines(const QString& text, const QFont& font, int width, int maxLines) {
+    const QStringList paragraphs = text.split(QLatin1Char('\n')).mid(0, maxLines);
+    int spare = maxLines - static_cast<int>(paragraphs.size());
+    QStringList lines;
+    for (const QString& paragraph : paragraphs) {
+        const QList<int> starts = lineStarts(paragraph, font, width);
+        const int taken = 1 + std::min(spare, static_cast<int>(starts.size()) - 1);
+        spare -= taken - 1;
+        for (int line = 0; line < taken; ++line) {
+            const int start = starts[line];
+            if (line == taken - 1 && taken < starts.size()) {  // more of it than its lines hold
+                lines.append(QFontMetrics(font).elidedText(paragraph.mid(start), Qt::ElideRight, width));
+                continue;
+            }
+            const int end = line + 1 < starts.size() ? starts[line + 1] : static_cast<int>(paragraph.size());
+            const QString piece = paragraph.mid(start, end - start);
+            lines.append(starts.size() > 1 ? piece.trimmed() : piece);
+        }
+    }
+    return lines;
 }
 
 void showWithName(QLabel* label, const QString& pattern, const QString& name) {

@@ -5,6 +5,7 @@
 #include <QRectF>
 #include <QSizeF>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -22,7 +23,8 @@ namespace dialogs {
 // The system's title bar, or the slim one of 22 points with the buttons moved in and up.
 enum class TitleBar { System, Slim };
 
-// A clear window, movable by its background, with the dialogs' drawn title cap and body.
+// A clear window, movable by its background, with the dialogs' drawn title cap and body and a grey edge
+// round it.
 std::unique_ptr<TCImageWindow> makeDialogWindow(const QSizeF& contentSize,
                                                 TitleBar titleBar = TitleBar::System);
 // A dialog's centred, wrapping text in the kit's dark text colour (bold: the title; otherwise slightly
@@ -37,6 +39,10 @@ void closeModalWindow(TCImageWindow* window);
 // default the messages' font and a width that leaves room for the rest of a message), so a long name is
 // shortened, never clipped.
 QString elidedName(const QString& name, const QFont& font = kit::systemFont(13), int width = 200);
+// A text in at most `maxLines` lines of `width` points of `font`: each of its lines wrapped where it is too
+// long, every one getting a line before the first ones get the rest; one that does not fit in what it gets
+// ends in an ellipsis. The lines are the text's own where it fits.
+QStringList wrappedLines(const QString& text, const QFont& font, int width, int maxLines);
 // The label shows `pattern` with the name elided to fit: on one line with the rest of the text, or, in a
 // label that wraps, within one line of its own.
 void showWithName(QLabel* label, const QString& pattern, const QString& name);

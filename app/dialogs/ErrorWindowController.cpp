@@ -7,7 +7,6 @@
 #include "ui-kit/windows/TCImageWindow.h"
 #include "ui-kit/windows/WindowCentering.h"
 
-#include <QFrame>
 #include <QKeySequence>
 #include <QLabel>
 #include <QShortcut>
@@ -54,13 +53,6 @@ void ErrorWindowController::loadWindow() {
         connect(new QShortcut(QKeySequence(key), window_.get()), &QShortcut::activated, this,
                 &ErrorWindowController::okButtonAction);
     }
-
-    // Without the window server's shadow a white dialog is lost on a white window: a grey edge sets it off.
-    auto* edge = new QFrame(window_.get());
-    edge->setAttribute(Qt::WA_TransparentForMouseEvents);
-    edge->setStyleSheet(QStringLiteral(
-        "QFrame { border: 1px solid #C4CAD8; border-radius: 16px; background: transparent; }"));
-    edge->setGeometry(window_->rect());
 }
 
 void ErrorWindowController::windowDidLoad() {

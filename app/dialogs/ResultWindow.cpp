@@ -10,11 +10,14 @@
 
 #include <QLabel>
 
+#include <algorithm>
+
 namespace dialogs {
 
 namespace {
 
 constexpr qreal kReasonHeight = 16;
+constexpr int kReasonLines = 3;  // enough for a tool's sentence to say why
 constexpr qsizetype kShortestColouredText = 11;
 
 }  // namespace
@@ -53,10 +56,8 @@ void ResultWindow::loadWindow() {
     }
     failView_ = addView(texts_.failureTitle);
     errorLabel_ = kit::addLabel(failView_, layout_.messageFrame, dialogText(13));
-    const QRectF& message = layout_.messageFrame;
-    const qreal reasonHeight = kReasonHeight * layout_.reasonLines;
     reasonLabel_ =
-        kit::addLabel(failView_, {message.x(), message.y() - reasonHeight, message.width(), reasonHeight},
+        kit::addLabel(failView_, reservedFrame(),
                       {.pixelSize = 12, .color = kit::darkText(0.6f), .alignment = Qt::AlignCenter});
     reasonLabel_->hide();
 }
@@ -87,14 +88,39 @@ void ResultWindow::showFaile(bool failed) {
 void ResultWindow::showFailure(const QString& message, const QString& reason) {
     window();
     errorLabel_->setText(message);
-    QStringList lines = reason.split(QLatin1Char('\n')).mid(0, layout_.reasonLines);
-    for (QString& line : lines) {
-        line = elidedName(line, reasonLabel_->font(), reasonLabel_->width());
-    }
-    reasonLabel_->setText(lines.join(QLatin1Char('\n')));
+    layOutFailure(reason);
     reasonLabel_->setToolTip(reason.isEmpty() ? QString() : Qt::convertFromPlainText(reason));
     reasonLabel_->setVisible(!reason.isEmpty());
     showFaile(true);
+}
+
+QRectF ResultWindow::reservedFrame() const {
+    const QRectF& message = layout_.messageFrame;
+    const qreal height = kReasonHeight * layout_.reasonLines;
+    return {message.x(), message.y() - height, message.width(), height};
+}
+
+// The message and the reason share the message's frame and the room the layout keeps below it: the message
+// takes the lines it needs, the reason up to its own limit of what is left, both centred together.
+void ResultWindow::layOutFailure(const QString& reason) {
+    const QRectF& frame = layout_.messageFrame;
+    if (reason.isEmpty()) {
+        kit::setCocoaFrame(errorLabel_, frame);
+        kit::setCocoaFrame(reasonLabel_, reservedFrame());
+        reasonLabel_->clear();
+        return;
+    }
+    const qreal room = frame.height() + kReasonHeight * layout_.reasonLines;
+    const qreal messageHeight =
+        std::min<qreal>(errorLabel_->heightForWidth(static_cast<int>(frame.width())), frame.height());
+    const int fit = static_cast<int>((room - messageHeight) / kReasonHeight);
+    const QStringList lines = wrappedLines(reason, reasonLabel_->font(), static_cast<int>(frame.width()),
+                                           std::min(fit, std::max(kReasonLines, layout_.reasonLines)));
+    const qreal reasonHeight = kReasonHeight * static_cast<qreal>(lines.size());
+    const qreal bottom = reservedFrame().y() + (room - messageHeight - reasonHeight) / 2;
+    kit::setCocoaFrame(reasonLabel_, {frame.x(), bottom, frame.width(), reasonHeight});
+    kit::setCocoaFrame(errorLabel_, {frame.x(), bottom + reasonHeight, frame.width(), messageHeight});
+    reasonLabel_->setText(lines.join(QLatin1Char('\n')));
 }
 
 void ResultWindow::setOpenLabel() {

@@ -39,8 +39,9 @@ public:
     // True shows the failure view, false the success view; then a success text of more than ten characters
     // gets its link phrase drawn in the kit's blue.
     void showFaile(bool failed);
-    // The failure view with `message` and, below it, `reason` (the job's own words: each of its lines, up to
-    // the layout's `reasonLines`, elided in the middle; whole in its tool tip); no reason when it is empty.
+    // The failure view with `message` and, below it, `reason` (the job's own words, wrapped over as many
+    // lines as it needs up to three, or the layout's `reasonLines` where that is more, and cut at the end
+    // where even these do not hold it; whole in its tool tip); no reason when it is empty.
     void showFailure(const QString& message, const QString& reason = QString());
     void setOpenLabel();
     // The link: shows the result; where it cannot, the success text says where the result is.
@@ -76,7 +77,7 @@ protected:
         TitleBar titleBar = TitleBar::System;
         QRectF titleFrame{30, 136, 360, 26};
         QRectF messageFrame{30, 76, 360, 52};  // the reason's lines lie right below it
-        int reasonLines = 1;
+        int reasonLines = 1;                   // the room kept below the message, in reason lines
         QRectF doneFrame{150, 20, 120, 36};
         QRectF failCancelFrame{150, 20, 120, 36};
     };
@@ -90,6 +91,9 @@ private:
     void loadWindow();
     void windowDidLoad();
     QWidget* addView(const QString& title);
+    // The room below the message that the layout keeps for the reason.
+    QRectF reservedFrame() const;
+    void layOutFailure(const QString& reason);
 
     const Texts texts_;
     const Layout layout_;

@@ -8,6 +8,7 @@
 #include "ui-kit/Labels.h"
 #include "ui-kit/backgrounds/PopWBgView.h"
 #include "ui-kit/controls/ControlParts.h"
+#include "ui-kit/controls/DialogKeys.h"
 #include "ui-kit/controls/TextImageButton.h"
 #include "ui-kit/windows/ModalRun.h"
 #include "ui-kit/windows/StandardWindowButton.h"
@@ -80,23 +81,15 @@ void KVCheckUpdateWindowController::loadWindow() {
     progressBar_->setTextVisible(false);
     kit::setCocoaFrame(progressBar_, kProgressFrame);
 
-    noNetworkView_ = addView();
-    kit::addLabel(noNetworkView_, kHeadingFrame,
-                  {.pixelSize = 16, .bold = true, .alignment = Qt::AlignCenter, .wordWrap = true},
-                  QStringLiteral("No network connection"));
-    kit::addLabel(noNetworkView_, kMessageFrame,
-                  {.pixelSize = 13, .alignment = Qt::AlignCenter, .wordWrap = true},
-                  QStringLiteral("Please check your network connection and try again."));
-    noNetworkButton_ = addDoneButton(noNetworkView_);
-
-    noUpdateView_ = addView();
-    kit::addLabel(noUpdateView_, kHeadingFrame,
-                  {.pixelSize = 16, .bold = true, .alignment = Qt::AlignCenter, .wordWrap = true},
-                  QStringLiteral("Tavrun is up to date"));
-    kit::addLabel(noUpdateView_, kMessageFrame,
-                  {.pixelSize = 13, .alignment = Qt::AlignCenter, .wordWrap = true},
-                  QStringLiteral("You are using the latest version."));
-    noUpdateButton_ = addDoneButton(noUpdateView_);
+    noNetworkView_ = addMessageView(QStringLiteral("No network connection"),
+                                    QStringLiteral("Please check your network connection and try again."),
+                                    &noNetworkButton_);
+    noUpdateView_ = addMessageView(QStringLiteral("Tavrun is up to date"),
+                                   QStringLiteral("You are using the latest version."), &noUpdateButton_);
+    unreadableView_ =
+        addMessageView(QStringLiteral("Update information unavailable"),
+                       QStringLiteral("The update information could not be read. Please try again later."),
+                       &unreadableButton_);
 
     haveUpdateView_ = addView();
     versionLabel_ = kit::addLabel(
@@ -121,10 +114,16 @@ QWidget* KVCheckUpdateWindowController::addView() {
     return view;
 }
 
-TextImageButton* KVCheckUpdateWindowController::addDoneButton(QWidget* view) {
-    auto* button = kit::addImageButton(view, kDoneFrame, QStringLiteral("btn_sec"), QStringLiteral("OK"));
-    connect(button, &QAbstractButton::clicked, this, &KVCheckUpdateWindowController::closeWindowAction);
-    return button;
+QWidget* KVCheckUpdateWindowController::addMessageView(const QString& heading, const QString& message,
+                                                       TextImageButton** button) {
+    QWidget* view = addView();
+    kit::addLabel(view, kHeadingFrame,
+                  {.pixelSize = 16, .bold = true, .alignment = Qt::AlignCenter, .wordWrap = true}, heading);
+    kit::addLabel(view, kMessageFrame, {.pixelSize = 13, .alignment = Qt::AlignCenter, .wordWrap = true},
+                  message);
+    *button = kit::addImageButton(view, kDoneFrame, QStringLiteral("btn_sec"), QStringLiteral("OK"));
+    connect(*button, &QAbstractButton::clicked, this, &KVCheckUpdateWindowController::closeWindowAction);
+    return view;
 }
 
 void KVCheckUpdateWindowController::awakeFromNib() {
@@ -144,6 +143,10 @@ void KVCheckUpdateWindowController::windowDidLoad() {
     if (auto* close = qobject_cast<kit::StandardWindowButton*>(aWindow->standardWindowButton(0))) {
         close->setAction([this] { closeWindow(); });
     }
+    // Return presses the button of the view that shows; Escape closes, also while the check runs.
+    kit::DialogKeys::install(aWindow.get(),
+                             {installButton_, noNetworkButton_, noUpdateButton_, unreadableButton_},
+                             {aWindow->standardWindowButton(0)});
     getVersionChange();
     changeValueScrollView_->verticalScrollBar()->setValue(0);
 }
@@ -153,6 +156,8 @@ void KVCheckUpdateWindowController::getVersionChange() {
     connect(check_.get(), &shell::UpdateCheck::noNetwork, this, [this] { showOnly(noNetworkView_); });
     connect(check_.get(), &shell::UpdateCheck::descriptionFetched, this,
             &KVCheckUpdateWindowController::whatIsNewVersionDiff);
+    connect(check_.get(), &shell::UpdateCheck::descriptionUnreadable, this,
+            [this] { showOnly(unreadableView_); });
     check_->start();
 }
 
@@ -170,7 +175,8 @@ void KVCheckUpdateWindowController::whatIsNewVersionDiff(const QVariantMap& desc
 }
 
 void KVCheckUpdateWindowController::showOnly(QWidget* view) {
-    for (QWidget* each : {checkProgressView_, noNetworkView_, noUpdateView_, haveUpdateView_}) {
+    for (QWidget* each :
+         {checkProgressView_, noNetworkView_, noUpdateView_, unreadableView_, haveUpdateView_}) {
         each->setVisible(each == view);
     }
 }

@@ -24,11 +24,12 @@ namespace shell {
 class UpdateCheck;
 }
 
-// The update window. It starts checking as it loads and shows one of four views: checking, then no network,
-// no update, or the newer release's new features with "Install Now", which opens the download page. The
+// The update window. It starts checking as it loads and shows one of five views: checking, then no network,
+// no update (a readable description of no newer release), unreadable (the description could not be fetched
+// or read), or the newer release's new features with "Install Now", which opens the download page. The
 // check never holds the window up; a window that has closed hears nothing more from it. Made anew for each
 // "Check for Updates" choice and run modally; there is no retry. A Quit while it is open fades it out first
-// and quits when the fade has ended.
+// and quits when the fade has ended. Escape closes it in every view; Return presses the shown view's button.
 //
 // Text that comes from the release description is shown as plain text, its tool tips too.
 class KVCheckUpdateWindowController : public QObject, public kit::WindowDelegate {
@@ -82,6 +83,7 @@ public:
     QWidget* checkProgressView() const { return checkProgressView_; }
     QWidget* noNetworkView() const { return noNetworkView_; }
     QWidget* noUpdateView() const { return noUpdateView_; }
+    QWidget* unreadableView() const { return unreadableView_; }
     QWidget* haveUpdateView() const { return haveUpdateView_; }
     QLabel* versionLabel() const { return versionLabel_; }
     QScrollArea* changeValueScrollView() const { return changeValueScrollView_; }
@@ -89,16 +91,18 @@ public:
     QWidget* showVersionScrollView() const { return showVersionScrollView_; }
     QLabel* titleLabel() const { return titleLabel_; }
     TextImageButton* installButton() const { return installButton_; }
-    // The buttons of the no-network and no-update views.
+    // The buttons of the no-network, no-update and unreadable views.
     TextImageButton* noNetworkButton() const { return noNetworkButton_; }
     TextImageButton* noUpdateButton() const { return noUpdateButton_; }
+    TextImageButton* unreadableButton() const { return unreadableButton_; }
 
 private:
     void awakeFromNib();
     void loadWindow();
     void windowDidLoad();
     QWidget* addView();
-    TextImageButton* addDoneButton(QWidget* view);
+    // A view of a heading, a message and an "OK" that closes the window.
+    QWidget* addMessageView(const QString& heading, const QString& message, TextImageButton** button);
     void showOnly(QWidget* view);
     void showFeatures(const QList<shell::FeatureLine>& features);
     void fadeOut();
@@ -107,6 +111,7 @@ private:
     QWidget* checkProgressView_ = nullptr;
     QWidget* noNetworkView_ = nullptr;
     QWidget* noUpdateView_ = nullptr;
+    QWidget* unreadableView_ = nullptr;
     QWidget* haveUpdateView_ = nullptr;
     QLabel* versionLabel_ = nullptr;
     QScrollArea* changeValueScrollView_ = nullptr;
@@ -117,6 +122,7 @@ private:
     TextImageButton* installButton_ = nullptr;
     TextImageButton* noNetworkButton_ = nullptr;
     TextImageButton* noUpdateButton_ = nullptr;
+    TextImageButton* unreadableButton_ = nullptr;
     std::unique_ptr<shell::UpdateCheck> check_;
     bool shuttingDown_ = false;
     std::function<void()> terminateApplication_;

@@ -83,15 +83,21 @@ bool MyNSApplication::sendAction(const QByteArray& action) {
 
 void MyNSApplication::activateWithOptions(unsigned options) {
     qCInfo(lcApp) << "brought to the front by another start, options" << options;
-    QWidget* front = QApplication::activeWindow();
+    // A modal window raised below another of the application's windows would leave the application
+    // looking frozen: the one in front must be the window that takes input, so it is raised last.
+    QWidget* front = QApplication::activeModalWidget();
+    front = front ? front : QApplication::activeWindow();
     for (QWidget* window : QApplication::topLevelWidgets()) {
         if (window->isVisible()) {
             window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
-            window->raise();
             front = front ? front : window;
+            if (window != front) {
+                window->raise();
+            }
         }
     }
     if (front) {
+        front->raise();
         front->activateWindow();
     }
 }

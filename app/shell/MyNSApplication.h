@@ -32,7 +32,8 @@ public:
     // sendAction:to:from: with no target: the first of the focus widget and its parents that has the action
     // as a slot runs it. False when none has it.
     static bool sendAction(const QByteArray& action);
-    // Brings every window of the application to the front (activateWithOptions:).
+    // Brings every window of the application to the front, the modal window that takes its input in front of
+    // all (activateWithOptions:).
     static void activateWithOptions(unsigned options);
 
 private:

@@ -7,6 +7,7 @@
 #include "ui-kit/Palette.h"
 #include "ui-kit/backgrounds/AboutVersionBgView.h"
 #include "ui-kit/backgrounds/PopWBgView.h"
+#include "ui-kit/controls/DialogKeys.h"
 #include "ui-kit/controls/KVHandButton.h"
 #include "ui-kit/getColor.h"
 #include "ui-kit/windows/ModalRun.h"
@@ -87,6 +88,7 @@ void TCPreferenceWindowController::windowDidLoad() {
     if (auto* close = qobject_cast<kit::StandardWindowButton*>(aWindow->standardWindowButton(0))) {
         close->setAction([this] { closeWindow(); });
     }
+    kit::DialogKeys::install(aWindow.get(), {}, {aWindow->standardWindowButton(0)});  // Escape closes
     titleBarView = aWindow->titleBarView();
     titleLabel_ = shell::dressPopupTitleBar(aWindow.get(), kTitleBarHeight, kContentSize.width());
     setAboutLink();

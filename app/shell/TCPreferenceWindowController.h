@@ -12,7 +12,7 @@ class TCImageWindow;
 
 // The About window: the product's name, version, introduction and rights notice, and a link that opens the
 // product's web page in the browser while the window stays open. Made anew for each "About" choice and run
-// modally; its close button closes it and ends the run.
+// modally; its close button, or Escape, closes it and ends the run.
 class TCPreferenceWindowController : public QObject {
     Q_OBJECT
 

@@ -26,6 +26,16 @@ void logTooLong() {
                      << "bytes; not read";
 }
 
+// The description read from `bytes`: a dictionary whose "VersionCheck" is a whole number.
+std::optional<QVariantMap> readDescription(const QByteArray& bytes) {
+    std::optional<QVariantMap> description = platform::PropertyList::dictionaryFromBytes(bytes);
+    bool whole = false;
+    if (description) {
+        description->value(QStringLiteral("VersionCheck")).toLongLong(&whole);
+    }
+    return whole ? description : std::nullopt;
+}
+
 }  // namespace
 
 UpdateCheck::UpdateCheck(QObject* parent) : QObject(parent), manager_(new QNetworkAccessManager(this)) {
@@ -82,45 +92,58 @@ void UpdateCheck::fetch() {
     const std::optional<QUrl> address = descriptionAddress();
     if (!address) {
         qCWarning(lcApp) << "no usable address for the release description";
-        emit descriptionFetched({});
+        emit descriptionUnreadable();
         return;
     }
     reply_ = manager_->get(QNetworkRequest(*address));
+    // The reply holds no more than that: a longer answer waits in the network until it is dropped.
+    reply_->setReadBufferSize(kDescriptionByteLimit + 1);
     connect(reply_, &QNetworkReply::finished, this, &UpdateCheck::replyFinished);
-    connect(reply_, &QNetworkReply::downloadProgress, this, &UpdateCheck::replyProgressed);
+    connect(reply_, &QNetworkReply::metaDataChanged, this, &UpdateCheck::replyGrew);
+    connect(reply_, &QNetworkReply::readyRead, this, &UpdateCheck::replyGrew);
     deadline_.start(testFetchLimit > testFetchLimit.zero() ? testFetchLimit
                                                            : std::chrono::milliseconds(kFetchLimit));
 }
 
 void UpdateCheck::replyFinished() {
-    QVariantMap description;
+    std::optional<QVariantMap> description;
     if (reply_->error() == QNetworkReply::NoError) {
         const QByteArray bytes = reply_->read(kDescriptionByteLimit + 1);
         if (bytes.size() > kDescriptionByteLimit) {
             logTooLong();
         } else {
-            description = platform::PropertyList::dictionaryFromBytes(bytes).value_or(QVariantMap());
+            description = readDescription(bytes);
+            if (!description) {
+                qCInfo(lcApp) << "release description not readable";
+            }
         }
     } else {
         qCInfo(lcApp) << "release description not fetched:" << reply_->errorString();
     }
     dropReply();
-    emit descriptionFetched(description);
+    if (description) {
+        emit descriptionFetched(*description);
+    } else {
+        emit descriptionUnreadable();
+    }
 }
 
-void UpdateCheck::replyProgressed(qint64 received, qint64 total) {
-    if (received <= kDescriptionByteLimit && total <= kDescriptionByteLimit) {
-        return;
+void UpdateCheck::replyGrew() {
+    const qint64 announced = reply_->header(QNetworkRequest::ContentLengthHeader).toLongLong();
+    if (reply_->bytesAvailable() > kDescriptionByteLimit || announced > kDescriptionByteLimit) {
+        logTooLong();
+        fail();
     }
-    logTooLong();
-    dropReply();
-    emit descriptionFetched({});
 }
 
 void UpdateCheck::fetchTimedOut() {
     qCInfo(lcApp) << "no release description within the limit";
+    fail();
+}
+
+void UpdateCheck::fail() {
     dropReply();
-    emit descriptionFetched({});
+    emit descriptionUnreadable();
 }
 
 void UpdateCheck::dropReply() {

@@ -3,6 +3,7 @@
 #include "ui-kit/ButtonLabel.h"
 #include "ui-kit/Labels.h"
 #include "ui-kit/Palette.h"
+#include "ui-kit/controls/TextImageButton.h"
 #include "ui-kit/getColor.h"
 
 #include <QLabel>
@@ -24,7 +25,12 @@ void CancelTextImageButton::setTextWithName(const QString& title) {
     refresh();
 }
 
-QColor CancelTextImageButton::labelColor(State state, bool stateImageMissing) {
+QColor CancelTextImageButton::labelColor(State state, bool stateImageMissing, const QString& family,
+                                         const QString& disableName) {
+    // Blue on a family drawn in blue would not be seen: a family with white titles keeps its own colours.
+    if (!family.isEmpty() && TextImageButton::startingColor(family) == QColor(Qt::white)) {
+        return TextImageButton::labelColor(state, family, disableName);
+    }
     switch (state) {
         case State::Pressed:
         case State::Hover:
@@ -43,5 +49,6 @@ QRectF CancelTextImageButton::labelFrame(const QSizeF& bounds) {
 
 void CancelTextImageButton::stateChanged() {
     const State current = state();
-    kit::setButtonLabelColor(textField_, labelColor(current, stateImage(current).isNull()));
+    kit::setButtonLabelColor(textField_, labelColor(current, stateImage(current).isNull(),
+                                                    normalImage_.name(), disableImage_.name()));
 }

@@ -10,7 +10,9 @@
 
 namespace kit {
 
-ImageButtonBase::ImageButtonBase(QWidget* parent) : QAbstractButton(parent) {}
+ImageButtonBase::ImageButtonBase(QWidget* parent) : QAbstractButton(parent) {
+    setFocusPolicy(Qt::TabFocus);  // as a Mac's buttons: reached by Tab, a click leaves the focus where it is
+}
 
 ImageButtonBase::State ImageButtonBase::state() const {
     if (!isUsable()) {
@@ -38,9 +40,13 @@ const NamedImage& ImageButtonBase::stateImage(State state) const {
 
 void ImageButtonBase::setButtonEnabled(bool enabled) {
     isDisabled_ = enabled;
+    setFocusPolicy(enabled ? Qt::TabFocus : Qt::NoFocus);
     if (!enabled) {
         isTracking_ = false;  // a press or key press under way is dropped, not completed
         setDown(false);
+        if (hasFocus()) {
+            clearFocus();
+        }
     }
     refresh();
 }

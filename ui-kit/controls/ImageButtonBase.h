@@ -12,9 +12,9 @@ class HoverArea;
 // What the kit's image buttons share: images chosen by state, hover tracking and a usable flag of their
 // own. The flag (`setButtonEnabled`) is separate from QWidget's enabled state, which it leaves alone; a
 // button switched off by it shows its switched-off look and cannot be activated by any path: a press,
-// a release that ends a press begun earlier, the keyboard or a shortcut. A button is usable when both
-// flags allow it. Geometry is Qt's (origin top left), which is also the Cocoa button's, as buttons are
-// flipped views.
+// a release that ends a press begun earlier, the keyboard or a shortcut, and it takes no focus. A button is
+// usable when both flags allow it. Tab reaches a usable button; a click does not move the focus to it.
+// Geometry is Qt's (origin top left), which is also the Cocoa button's, as buttons are flipped views.
 class ImageButtonBase : public QAbstractButton {
     Q_OBJECT
 

@@ -16,6 +16,7 @@ constexpr int kTitlePixelSize = 14;
 }  // namespace
 
 ImageControl::ImageControl(QWidget* parent, Role role) : QAbstractButton(parent) {
+    setFocusPolicy(Qt::TabFocus);  // as the kit's buttons
     if (role == Role::View) {
         setAttribute(Qt::WA_TransparentForMouseEvents);
         setFocusPolicy(Qt::NoFocus);
@@ -23,6 +24,7 @@ ImageControl::ImageControl(QWidget* parent, Role role) : QAbstractButton(parent)
 }
 
 ImageControl::ImageControl(const QString& title, QWidget* parent) : QAbstractButton(parent) {
+    setFocusPolicy(Qt::TabFocus);
     setCheckable(true);
     setText(title);
     setFont(systemFont(kTitlePixelSize));

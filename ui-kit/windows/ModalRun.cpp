@@ -1,6 +1,7 @@
 #include "ui-kit/windows/ModalRun.h"
 
 #include "platform/LogCategories.h"
+#include "ui-kit/windows/ClickGuard.h"
 
 #include <QEvent>
 #include <QEventLoop>
@@ -42,6 +43,7 @@ public:
         stopped_ = true;
         code_ = code;
         loop_.exit(code);
+        ClickGuard::modalWindowChanged();
     }
 
 protected:
@@ -90,6 +92,8 @@ int ModalRun::runModalForWindow(QWidget* window) {
 
     Session session(window);
     sessions().push_back(&session);
+    ClickGuard::install();
+    ClickGuard::modalWindowChanged();
     window->show();
     window->raise();
     window->activateWindow();

@@ -8,7 +8,8 @@ namespace kit {
 // one way every dialog of the program is shown and dismissed. Closing, hiding or destroying the window
 // stops exactly its own run, once; stopping a run that has already ended, or a window that is not running,
 // does nothing. A run started inside another (a dialog opened from a dialog) returns first, and the outer
-// run goes on.
+// run goes on. The second click of a double-click that opened or closed the window acts on nothing
+// (ClickGuard).
 class ModalRun {
 public:
     static constexpr int kResponseStop = -1000;   // the run ended because the window closed or was stopped

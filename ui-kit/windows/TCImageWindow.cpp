@@ -1,6 +1,8 @@
 #include "ui-kit/windows/TCImageWindow.h"
 
 #include "ui-kit/CocoaGeometry.h"
+#include "ui-kit/windows/ClickGuard.h"
+#include "ui-kit/windows/FocusRing.h"
 #include "ui-kit/windows/QNTitlebarContainer.h"
 #include "ui-kit/windows/QNTitlebarView.h"
 #include "ui-kit/windows/StandardWindowButton.h"
@@ -27,6 +29,9 @@ QRectF systemContentRect(const QRectF& frame) {
 
 TCImageWindow::TCImageWindow(const QSizeF& contentSize, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint) {
+    // The clicks that open the first modal window must be seen already, and the focus shown from the start.
+    kit::ClickGuard::install();
+    kit::FocusRing::install();
     setAttribute(Qt::WA_TranslucentBackground);                      // not opaque, clear background
     new kit::WindowMover(this, [this] { return !isFullScreen(); });  // movable by its background
     resize(QSizeF(contentSize.width(), contentSize.height() + _minimumTitlebarHeight()).toSize());

@@ -121,6 +121,13 @@ TEST(CancelTextImageButtonLabel, BlueByStateAndKeepsBlueWithoutTheStateImage) {
     EXPECT_EQ(CancelTextImageButton::labelColor(State::Pressed, false), getColor(77, 151, 252, 1));
     EXPECT_EQ(CancelTextImageButton::labelColor(State::Pressed, true), getColor(65, 98, 255, 1));
     EXPECT_EQ(CancelTextImageButton::labelColor(State::SwitchedOff, false), getColor(148, 148, 160, 1));
+    EXPECT_EQ(CancelTextImageButton::labelColor(State::Hover, false, "btn_sec", "btn_sec_disable"),
+              getColor(77, 151, 252, 1));
+    // Drawn as the primary button, it takes the primary family's white titles.
+    EXPECT_EQ(CancelTextImageButton::labelColor(State::Normal, false, "btn_pri", "btn_pri_disable"),
+              QColor(Qt::white));
+    EXPECT_EQ(CancelTextImageButton::labelColor(State::SwitchedOff, false, "btn_pri", "btn_pri_disable"),
+              getColor(255, 255, 255, 0.64f));
 }
 
 TEST(CancelTextImageButtonLabel, ASecondTitleReplacesTheFirstInsteadOfStacking) {

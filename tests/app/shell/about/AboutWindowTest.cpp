@@ -4,6 +4,7 @@
 #include "platform/Workspace.h"
 #include "services/utilities/KVPublicUtilities.h"
 #include "tests/support/TestEnv.h"
+#include "tests/support/kit/UserInput.h"
 #include "tests/support/shell/ShellTestSupport.h"
 #include "ui-kit/controls/KVHandButton.h"
 #include "ui-kit/getColor.h"
@@ -57,6 +58,21 @@ TEST(AboutWindow, TheLinkOpensItsAddressAndTheWindowStaysOpenUntilClosed) {
     platform::Workspace::setOpenURLForTesting({});
     EXPECT_EQ(opened, QList<QUrl>{TCPreferenceWindowController::kProductURL});
     EXPECT_TRUE(openAfterLink);
+    EXPECT_FALSE(about.window()->isVisible());
+}
+
+TEST(AboutWindow, TabShowsWhereTheFocusIsAndEscapeCloses) {
+    TCPreferenceWindowController about;
+    QList<QWidget*> chain;
+    QTimer::singleShot(0, [&] {
+        chain = kittest::tabChain(about.window());
+        for (QWidget* control : chain) {
+            EXPECT_TRUE(kittest::showsFocus(control)) << control->metaObject()->className();
+        }
+        QTest::keyClick(about.window(), Qt::Key_Escape);
+    });
+    EXPECT_EQ(kit::ModalRun::runModalForWindow(about.window()), kit::ModalRun::kResponseStop);
+    EXPECT_FALSE(chain.isEmpty()) << "the link takes the focus";
     EXPECT_FALSE(about.window()->isVisible());
 }
 

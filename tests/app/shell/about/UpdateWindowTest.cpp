@@ -6,16 +6,19 @@
 #include "platform/Workspace.h"
 #include "services/utilities/KVPublicUtilities.h"
 #include "tests/support/TestEnv.h"
+#include "tests/support/kit/UserInput.h"
 #include "tests/support/shell/ShellTestSupport.h"
 #include "ui-kit/controls/TextImageButton.h"
 #include "ui-kit/windows/ModalRun.h"
 #include "ui-kit/windows/TCImageWindow.h"
 #include "ui-kit/windows/WindowFade.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
+#include <QNetworkReply>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
@@ -33,7 +36,7 @@ using namespace std::chrono_literals;
 constexpr auto kLimit = 300ms;
 
 // A web server on the loopback address, served by the test's event loop; a path without an answer is never
-// answered.
+// answered, and a path streamed is answered with an endless body, sent as fast as the client takes it.
 class LocalWebServer {
 public:
     LocalWebServer() {
@@ -43,7 +46,9 @@ public:
             QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
                 const QString path = QString::fromLatin1(socket->readAll().split(' ').value(1));
                 requests[path] += 1;
-                if (answers_.contains(path)) {
+                if (streamed_.contains(path)) {
+                    stream(socket, streamed_.value(path));
+                } else if (answers_.contains(path)) {
                     socket->write(answers_.value(path));
                     socket->disconnectFromHost();
                 }
@@ -54,15 +59,35 @@ public:
         return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(server_.serverPort()).arg(path));
     }
     void answer(const QString& path, int status, const QByteArray& body) {
-        answers_[path] = "HTTP/1.1 " + QByteArray::number(status) +
-                         " X\r\nContent-Length: " + QByteArray::number(body.size()) +
-                         "\r\nConnection: close\r\n\r\n" + body;
+        answerWith(path, "HTTP/1.1 " + QByteArray::number(status) + " X\r\nContent-Length: " +
+                             QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
     }
+    // The answer as it goes on the wire, then the connection closed.
+    void answerWith(const QString& path, const QByteArray& raw) { answers_[path] = raw; }
+    // An answer that announces `announced` bytes (nothing when negative) and sends data until the client
+    // goes.
+    void streamAnswer(const QString& path, qint64 announced) { streamed_[path] = announced; }
     QHash<QString, int> requests;
 
 private:
+    static void stream(QTcpSocket* socket, qint64 announced) {
+        socket->write(announced < 0 ? QByteArray("HTTP/1.0 200 X\r\n\r\n")
+                                    : "HTTP/1.1 200 X\r\nContent-Length: " + QByteArray::number(announced) +
+                                          "\r\n\r\n");
+        const auto more = [socket] {
+            const QByteArray chunk(64 * 1024, 'x');
+            while (socket->state() == QAbstractSocket::ConnectedState &&
+                   socket->bytesToWrite() < 1024 * 1024) {
+                socket->write(chunk);
+            }
+        };
+        QObject::connect(socket, &QTcpSocket::bytesWritten, socket, more);
+        more();
+    }
+
     QTcpServer server_;
     QHash<QString, QByteArray> answers_;
+    QHash<QString, qint64> streamed_;
 };
 
 // A bundle whose "VersionCheck" is 100, with the probe and the release description on the test's own server;
@@ -104,6 +129,7 @@ protected:
         for (const auto& [view, name] : {std::pair{update.checkProgressView(), "checking"},
                                          {update.noNetworkView(), "no network"},
                                          {update.noUpdateView(), "no update"},
+                                         {update.unreadableView(), "unreadable"},
                                          {update.haveUpdateView(), "update"}}) {
             shown.append(view->isHidden() ? QString() : QString(name));
         }
@@ -158,7 +184,7 @@ const QString kLong = QStringLiteral(
 TEST_P(ReleaseDescriptions, DecideTheViewListEveryNumberedLineInOrderAndOfferTheDownload) {
     serve(GetParam().description);
     KVCheckUpdateWindowController update;
-    update.window();
+    update.window()->show();  // as its modal run shows it, before the check ends
     ASSERT_EQ(settledView(update), GetParam().view);
     if (GetParam().heading == nullptr) {
         return;
@@ -185,6 +211,9 @@ TEST_P(ReleaseDescriptions, DecideTheViewListEveryNumberedLineInOrderAndOfferThe
     EXPECT_GE(listHeight, top) << "no row below the list's end";
     EXPECT_EQ(listHeight, rows.isEmpty() ? 121 : std::max(listHeight, 121));
     screenshot(update, QStringLiteral("update-available-%1").arg(GetParam().name));
+    for (QLabel* row : rows) {
+        EXPECT_TRUE(row->isVisible()) << "row shown: " << row->text().toStdString();
+    }
     QTest::mouseClick(update.installButton(), Qt::LeftButton, {}, update.installButton()->rect().center());
     EXPECT_EQ(opened, QList<QUrl>{KVCheckUpdateWindowController::kDownloadURL}) << "Install Now";
     EXPECT_TRUE(update.window()->isVisible());
@@ -240,37 +269,70 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct FetchFailure {
     const char* name;
-    int status;  // 0: never answered
+    int status;  // 0: never answered; -1: `body` is all the server sends before it closes
     QByteArray body;
 };
 
 class UnreadableDescriptions : public UpdateCheckTest, public ::testing::WithParamInterface<FetchFailure> {};
 
-TEST_P(UnreadableDescriptions, CountAsNoNewerRelease) {
-    if (GetParam().status != 0) {
+// Only a readable description of no newer release says the user is up to date.
+TEST_P(UnreadableDescriptions, SayTheUpdateInformationCouldNotBeRead) {
+    if (GetParam().status > 0) {
         server.answer("/Tavrun.plist", GetParam().status, GetParam().body);
+    } else if (GetParam().status < 0) {
+        server.answerWith("/Tavrun.plist", GetParam().body);
     }
     QElapsedTimer clock;
     clock.start();
     KVCheckUpdateWindowController update;
     update.window();
-    EXPECT_EQ(settledView(update), "no update");
-    EXPECT_EQ(server.requests.value("/Tavrun.plist"), 1);
+    EXPECT_EQ(settledView(update), "unreadable");
+    EXPECT_GE(server.requests.value("/Tavrun.plist"), 1) << "a closed connection is tried again";
     EXPECT_GE(clock.elapsed(), GetParam().status == 0 ? std::chrono::milliseconds(kLimit).count() : 0);
-    screenshot(update, "update-no-update");
+    screenshot(update, "update-unreadable");
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, UnreadableDescriptions,
-                         ::testing::Values(FetchFailure{"NeverAnswered", 0, {}},
-                                           FetchFailure{"NotFound", 404, "<plist><dict/></plist>"},
-                                           FetchFailure{"NotAPropertyList", 200, "<html>newer!</html>"},
-                                           FetchFailure{"LongerThanADescriptionCanBe", 200,
-                                                        platform::PropertyList::toXml(QVariantMap{
-                                                            {"VersionCheck", 101},
-                                                            {"Padding", QString(300 * 1024, u'x')}})}),
-                         [](const auto& row) { return std::string(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Table, UnreadableDescriptions,
+    ::testing::Values(FetchFailure{"NeverAnswered", 0, {}},
+                      FetchFailure{"NotFound", 404, "<plist><dict/></plist>"},
+                      FetchFailure{"NotAPropertyList", 200, "<html>newer!</html>"},
+                      FetchFailure{"WithoutAVersionCheck", 200,
+                                   platform::PropertyList::toXml(QVariantMap{{"Version", "9.0"}})},
+                      FetchFailure{
+                          "CutOff", -1,
+                          "HTTP/1.1 200 X\r\nContent-Length: 5000\r\n\r\n<?xml version=\"1.0\"?><plist>"},
+                      FetchFailure{"ClosedWithoutAnAnswer", -1, {}},
+                      FetchFailure{"LongerThanADescriptionCanBe", 200,
+                                   platform::PropertyList::toXml(QVariantMap{
+                                       {"VersionCheck", 101}, {"Padding", QString(300 * 1024, u'x')}})}),
+    [](const auto& row) { return std::string(row.param.name); });
 
-TEST_F(UpdateCheckTest, ADescriptionInAFileOfTheMacIsReadAndNoAddressMeansNoUpdate) {
+class EndlessAnswers : public UpdateCheckTest, public ::testing::WithParamInterface<qint64> {};
+
+// An answer that announces gigabytes, or no length at all, and keeps coming is cut off at the description's
+// limit: no more of it is ever held.
+TEST_P(EndlessAnswers, AreNeverHeldBeyondTheLimit) {
+    server.streamAnswer("/Tavrun.plist", GetParam());
+    shell::UpdateCheck check;
+    bool unreadable = false;
+    QObject::connect(&check, &shell::UpdateCheck::descriptionUnreadable, [&] { unreadable = true; });
+    check.start();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return check.findChild<QNetworkReply*>() != nullptr; }));
+    auto* reply = check.findChild<QNetworkReply*>();
+    qint64 held = 0;
+    QObject::connect(reply, &QNetworkReply::downloadProgress,
+                     [&](qint64 received, qint64 /*total*/) { held = std::max(held, received); });
+    QObject::connect(reply, &QIODevice::readyRead,
+                     [&, reply] { held = std::max(held, reply->bytesAvailable()); });
+    ASSERT_TRUE(testsupport::waitUntil([&] { return unreadable; })) << "the check's end";
+    EXPECT_LE(held, shell::UpdateCheck::kDescriptionByteLimit + 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, EndlessAnswers, ::testing::Values(2'000'000'000, -1),
+                         [](const auto& row) { return row.param < 0 ? "NoLength" : "TwoGigabytes"; });
+
+TEST_F(UpdateCheckTest, ADescriptionInAFileOfTheMacIsReadAndNoAddressCannotBe) {
     sim.writeFile("/Library/Updates/Tavrun.plist",
                   platform::PropertyList::toXml(QVariantMap{{"VersionCheck", 101}, {"Version", "1.2"}}));
     writePrivateData("file:///Library/Updates/Tavrun.plist");
@@ -280,7 +342,7 @@ TEST_F(UpdateCheckTest, ADescriptionInAFileOfTheMacIsReadAndNoAddressMeansNoUpda
     writePrivateData({});
     KVCheckUpdateWindowController withoutAddress;
     withoutAddress.window();
-    EXPECT_EQ(settledView(withoutAddress), "no update");
+    EXPECT_EQ(settledView(withoutAddress), "unreadable");
 }
 
 TEST_F(UpdateCheckTest, NoNetworkShowsItsViewAndFetchesNothing) {
@@ -322,6 +384,49 @@ TEST_F(UpdateCheckTest, AWindowClosedDuringTheFetchStaysAsItWas) {
     passed.start(kLimit * 2);
     ASSERT_TRUE(testsupport::waitUntil([&] { return !passed.isActive(); })) << "past the fetch's limit";
     EXPECT_EQ(settledView(update, 0), "checking") << "the limit passed after the close: no view changes";
+}
+
+TEST_F(UpdateCheckTest, EscapeClosesAlsoWhileItChecks) {
+    shell::UpdateCheck::setFetchLimitForTesting(std::chrono::minutes(10));  // checking until it closes
+    KVCheckUpdateWindowController update;
+    bool checking = false;
+    QTimer::singleShot(0, [&] {
+        EXPECT_TRUE(testsupport::waitUntil([&] { return server.requests.value("/Tavrun.plist") == 1; }));
+        checking = update.checkProgressView()->isVisible();
+        QApplication::setActiveWindow(update.window());
+        QTest::keyClick(update.window(), Qt::Key_Escape);
+    });
+    EXPECT_EQ(kit::ModalRun::runModalForWindow(update.window()), kit::ModalRun::kResponseStop);
+    EXPECT_TRUE(checking);
+    EXPECT_FALSE(update.window()->isVisible());
+}
+
+// Return presses the shown view's button: "Install Now" opens the download page and leaves the window open;
+// "OK" closes it. Tab shows where the focus is.
+TEST_F(UpdateCheckTest, ReturnPressesTheShownViewsButtonAndTabShowsTheFocus) {
+    for (const bool newer : {true, false}) {
+        serve({{"VersionCheck", newer ? 101 : 100}, {"Version", "2.0"}, {"1", "Faster"}});
+        KVCheckUpdateWindowController update;
+        bool openAfterReturn = false;
+        QTimer::singleShot(0, [&] {
+            settledView(update);
+            const QList<QWidget*> chain = kittest::tabChain(update.window());
+            EXPECT_FALSE(chain.isEmpty());
+            for (QWidget* control : chain) {
+                EXPECT_TRUE(kittest::showsFocus(control)) << control->metaObject()->className();
+            }
+            if (newer) {
+                shelltest::saveScreenshot(update.window(), "update-available-focused");
+            }
+            QTest::keyClick(update.window(), Qt::Key_Return);
+            openAfterReturn = update.window()->isVisible();
+            update.closeWindowAction();
+        });
+        kit::ModalRun::runModalForWindow(update.window());
+        EXPECT_EQ(openAfterReturn, newer);
+        EXPECT_EQ(opened.size(), newer ? 1 : 0) << "Install Now opened the download page";
+        opened.clear();
+    }
 }
 
 struct CloseWay {

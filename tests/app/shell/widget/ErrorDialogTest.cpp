@@ -1,7 +1,9 @@
 #include "tests/support/TestEnv.h"
+#include "tests/support/kit/UserInput.h"
 #include "tests/support/shell/ShellTestSupport.h"
 
 #include "app/dialogs/ErrorWindowController.h"
+#include "ui-kit/controls/ControlParts.h"
 #include "ui-kit/controls/TextImageButton.h"
 #include "ui-kit/windows/ModalRun.h"
 #include "ui-kit/windows/TCImageWindow.h"
@@ -114,6 +116,28 @@ INSTANTIATE_TEST_SUITE_P(
                                    d.okButtonAction();
                                }}),
     [](const auto& row) { return std::string(row.param.name); });
+
+// The second click of a double-click on "Done" lands where the dialog was: it presses nothing there.
+TEST(ErrorDialog, ADoubleClickOnDoneDoesNotReachWhatLayBehindIt) {
+    TCImageWindow main(QSizeF(600, 400));
+    TextImageButton* behind =
+        kit::addImageButton(main.contentView(), {240, 180, 120, 36}, "btn_tool", "Unmount");
+    int unmounts = 0;
+    QObject::connect(behind, &QAbstractButton::clicked, [&] { ++unmounts; });
+    main.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+    std::unique_ptr<ErrorWindowController> errorWC;
+    QPoint done;
+    showErrorAnd(errorWC, "The volume could not be unmounted.", [&](ErrorWindowController& d) {
+        done = d.okButton()->mapToGlobal(d.okButton()->rect().center());
+        main.move(main.pos() + done - behind->mapToGlobal(behind->rect().center()));
+        kittest::doubleClickAt(done);
+    });
+    EXPECT_FALSE(errorWC->window()->isVisible());
+    EXPECT_EQ(unmounts, 0);
+    kittest::clickAt(done);
+    EXPECT_EQ(unmounts, 1) << "a later click presses it";
+}
 
 TEST(ErrorDialog, ASecondErrorReleasesTheFirstDialogBeforeMakingItsOwn) {
     std::unique_ptr<ErrorWindowController> errorWC;

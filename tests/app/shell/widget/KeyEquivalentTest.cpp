@@ -1,4 +1,6 @@
 #include "app/shell/MyNSApplication.h"
+#include "tests/support/TestEnv.h"
+#include "ui-kit/windows/ModalRun.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -6,10 +8,14 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
 
 #include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -50,7 +56,50 @@ public:
     QLineEdit* edit = nullptr;
 };
 
+// The windows raised, in order.
+class RaiseRecorder : public QObject {
+    Q_OBJECT
+public:
+    RaiseRecorder() { qApp->installEventFilter(this); }
+    QList<QObject*> raised;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::ZOrderChange && watched->isWidgetType() &&
+            static_cast<QWidget*>(watched)->isWindow()) {
+            raised.append(watched);
+        }
+        return false;
+    }
+};
+
 }  // namespace
+
+// Another start brings the application to the front with the modal window that takes its input in front of
+// all: raised below another of its windows, it would leave the application looking frozen.
+TEST(BroughtToTheFront, TheModalWindowComesLastAndTakesTheInput) {
+    std::vector<std::unique_ptr<QWidget>> windows;  // the main window and others, shown
+    for (int i = 0; i < 4; ++i) {
+        windows.push_back(std::make_unique<QWidget>());
+        windows.back()->show();
+    }
+    QWidget dialog;
+    RaiseRecorder recorder;
+    QObject* lastRaised = nullptr;
+    bool dialogActive = false;
+    QTimer::singleShot(0, [&] {
+        QApplication::setActiveWindow(nullptr);  // another application is in front
+        recorder.raised.clear();
+        MyNSApplication::activateWithOptions(3);
+        lastRaised = recorder.raised.value(recorder.raised.size() - 1);
+        dialogActive = testsupport::waitUntil([&] { return QApplication::activeWindow() == &dialog; });
+        dialog.close();
+    });
+    kit::ModalRun::runModalForWindow(&dialog);
+    EXPECT_EQ(recorder.raised.size(), 5) << "every window comes up";
+    EXPECT_EQ(lastRaised, &dialog);
+    EXPECT_TRUE(dialogActive);
+}
 
 TEST_P(KeyEquivalents, ChooseTheirAction) {
     const Key& key = GetParam();

@@ -1,4 +1,5 @@
 #include "tests/support/TestEnv.h"
+#include "tests/support/kit/UserInput.h"
 #include "tests/support/shell/ShellTestSupport.h"
 
 #include "app/bootable/SelectDrivceViewController.h"
@@ -151,6 +152,24 @@ TEST_P(TabSwitching, EachTabShowsExactlyItsOwnScreen) {
 
 INSTANTIATE_TEST_SUITE_P(Tabs, TabSwitching, ::testing::Range<size_t>(0, 4),
                          [](const auto& row) { return std::string(kTabs[row.param].name); });
+
+// Tab goes round the shown screen's controls and the window shows where the focus is at each; a greyed
+// button is passed over.
+TEST_P(TabSwitching, TabShowsWhereTheFocusIsAndPassesGreyedButtonsOver) {
+    TCImageWindow* window = show();
+    const Tab& tab = kTabs[GetParam()];
+    QTest::mouseClick((controller.*tab.button)(), Qt::LeftButton, {},
+                      (controller.*tab.button)()->rect().center());
+    const QList<QWidget*> chain = kittest::tabChain(window);
+    EXPECT_GE(chain.size(), 5) << "the four tabs and the screen's own controls";
+    for (QWidget* control : chain) {
+        const auto* button = qobject_cast<kit::ImageButtonBase*>(control);
+        EXPECT_TRUE(!button || button->isUsable()) << "greyed: " << control->metaObject()->className();
+        EXPECT_TRUE(kittest::showsFocus(control)) << control->metaObject()->className();
+    }
+    chain.value(4, window)->setFocus(Qt::TabFocusReason);  // the screen's first control
+    shelltest::saveScreenshot(window, QStringLiteral("main-window-focus-%1").arg(tab.name));
+}
 
 TEST_F(MainWindowTest, SwitchingBackAndForthKeepsOneScreenShown) {
     show();
