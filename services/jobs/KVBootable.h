@@ -59,7 +59,7 @@ public:
     int KVStop();
     bool KVUserIsCancel() override { return bUserCancel_.load(); }
     // Why the last restore failed, for the screen to show beside kErrRestore: asr's last words, or how it
-    // ended when it said nothing ("asr crashed"). Untrusted plain text of one line. From any thread.
+    // ended when it said nothing ("asr crashed"). Printable text of one line. From any thread.
     QString restoreReason() const;
     void KVEnumUSBFinishImp() override;
 
