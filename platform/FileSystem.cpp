@@ -198,8 +198,10 @@ bool FileSystem::makePrivateFolder(const QString& macPath) {
         return true;
     }
     struct stat st {};
+    // A folder already there is reused only when it is the process user's own: another user's would stay
+    // theirs to change while the work goes on in it.
     if (errno == EEXIST && ::fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-        S_ISDIR(st.st_mode) && ::fchmodat(fd, name.c_str(), 0700, 0) == 0) {
+        S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() && ::fchmodat(fd, name.c_str(), 0700, 0) == 0) {
         return true;
     }
     logFailure("cannot make the private folder", macPath, errno == EEXIST ? ENOTDIR : errno);

@@ -46,8 +46,9 @@ public:
     static std::optional<std::vector<DirEntry>> list(const QString& macPath);
 
     static bool mkpath(const QString& macPath);
-    // A folder only its owner can enter (0700), made with its intermediate folders; a folder already there
-    // is restricted to 0700. False when something else (a file, a link) stands at the path.
+    // A folder only its owner can enter (0700), made with its intermediate folders; a folder of the process's
+    // user already there is restricted to 0700. False when something else (a file, a link, another user's
+    // folder) stands at the path.
     static bool makePrivateFolder(const QString& macPath);
     // Removes a file, a link (not its target) or a whole folder tree. True when nothing is left.
     static bool remove(const QString& macPath);

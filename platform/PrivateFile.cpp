@@ -15,9 +15,10 @@
 namespace platform {
 namespace {
 
+// A second link would make whatever file it names private and written to.
 bool isOwnRegularFile(int fd) {
     struct stat st {};
-    return ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid();
+    return ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && st.st_nlink == 1;
 }
 
 }  // namespace
@@ -35,7 +36,7 @@ std::unique_ptr<QFile> openPrivateFileForAppend(const QString& macPath) {
         return nullptr;
     }
     if (!isOwnRegularFile(fd)) {
-        qCWarning(lcPlatform) << "refusing" << macPath << "- not a regular file of this user";
+        qCWarning(lcPlatform) << "refusing" << macPath << "- not a regular file of this user with one link";
         ::close(fd);
         return nullptr;
     }

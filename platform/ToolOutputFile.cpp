@@ -2,6 +2,7 @@
 
 #include "platform/LogCategories.h"
 #include "platform/PropertyList.h"
+#include "platform/ToolProcess.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -159,6 +160,11 @@ ToolOutputFile::~ToolOutputFile() {
 std::optional<QVariantMap> ToolOutputFile::readDictionary() const {
     QFile file(hostPath_);
     if (!isValid() || !file.open(QIODevice::ReadOnly)) {
+        return std::nullopt;
+    }
+    // The tool has ended: what it wrote past the limit is not read, whatever the run made of it.
+    if (file.size() > ToolProcess::outputLimit()) {
+        qCWarning(lcPlatform) << "tool output of" << file.size() << "bytes is not read";
         return std::nullopt;
     }
     return PropertyList::dictionaryFromBytes(file.readAll());

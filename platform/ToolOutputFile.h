@@ -29,6 +29,7 @@ public:
     bool isValid() const { return !hostPath_.isEmpty(); }
     // Host path: the tool's standard output is sent here by the runner, never through a shell.
     const QString& hostPath() const { return hostPath_; }
+    // Nothing for a file that is no dictionary or is longer than a run keeps (ToolProcess::outputLimit()).
     std::optional<QVariantMap> readDictionary() const;
 
 private:

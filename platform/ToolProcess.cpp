@@ -1,9 +1,11 @@
 #include "platform/ToolProcess.h"
 
 #include "platform/LogCategories.h"
+#include "platform/TestSettings.h"
 #include "platform/ToolPath.h"
 
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QProcess>
 
 #include <algorithm>
@@ -20,6 +22,8 @@ namespace {
 constexpr std::chrono::milliseconds kPoll{20};
 constexpr std::chrono::milliseconds kWriteWait{1000};
 constexpr std::chrono::milliseconds kKillWait{500};
+constexpr qint64 kOutputLimit = qint64(16) << 20;
+std::atomic<qint64> outputLimitBytes{kOutputLimit};
 
 // Every tool running in the process, by process id, so that the process's end can reach them all, also
 // those whose thread waits elsewhere (on the main thread, in an output handler).
@@ -80,6 +84,8 @@ const char* outcomeName(ToolOutcome outcome) {
             return "timed out";
         case ToolOutcome::Cancelled:
             return "cancelled";
+        case ToolOutcome::TooMuchOutput:
+            return "printed too much";
     }
     return "ended";
 }
@@ -111,6 +117,14 @@ void ToolProcess::allowRunsForTesting() {
     runningTools().ending = false;
 }
 
+qint64 ToolProcess::outputLimit() {
+    return outputLimitBytes.load();
+}
+
+void ToolProcess::setOutputLimitForTesting(qint64 bytes) {
+    restoreAfterTest([old = outputLimitBytes.exchange(bytes)] { outputLimitBytes.store(old); });
+}
+
 ToolResult ToolProcess::run(const ToolCommand& command, std::chrono::milliseconds timeout) {
     ToolProcess process(command);
     process.setDeadline(timeout);
@@ -135,14 +149,23 @@ void ToolProcess::drain(ToolResult& result) {
         return;
     }
     const QByteArray chunk = process_->readAllStandardOutput();
-    if (chunk.isEmpty()) {
+    if (chunk.isEmpty() || tooMuch_) {
         return;
     }
     if (handler_) {
         handler_(chunk);
+    } else if (result.output.size() + chunk.size() > outputLimit()) {
+        tooMuch_ = true;
+        result.output.clear();
     } else {
         result.output += chunk;
     }
+}
+
+// The file is written by the tool itself: it is measured at each poll, so it may pass the limit by what the
+// tool writes in one.
+bool ToolProcess::keptTooMuch() const {
+    return tooMuch_ || (!outputFile_.isEmpty() && QFileInfo(outputFile_).size() > outputLimit());
 }
 
 void ToolProcess::stop() {
@@ -156,6 +179,7 @@ void ToolProcess::stop() {
 
 ToolResult ToolProcess::run() {
     ToolResult result;
+    tooMuch_ = false;
     const QString program = toolPath(command_.program);
     if (cancel_.isRequested() || runningTools().ending) {
         result.outcome = ToolOutcome::Cancelled;
@@ -193,6 +217,9 @@ ToolResult ToolProcess::run() {
         } else if (timeout_.count() > 0 && clock.elapsed() >= timeout_.count()) {
             result.outcome = ToolOutcome::TimedOut;
             stoppedByUs = true;
+        } else if (keptTooMuch()) {
+            result.outcome = ToolOutcome::TooMuchOutput;
+            stoppedByUs = true;
         }
         if (stoppedByUs) {
             stop();
@@ -216,6 +243,14 @@ ToolResult ToolProcess::run() {
         result.outcome = crashed ? died : ToolOutcome::Exited;
         result.exitCode = crashed ? -1 : process_->exitCode();
     }
+    // Its last words may have passed the limit after its last poll: the answer is unreadable all the same.
+    if (result.outcome == ToolOutcome::Exited && keptTooMuch()) {
+        result.outcome = ToolOutcome::TooMuchOutput;
+    }
+    if (result.outcome == ToolOutcome::TooMuchOutput) {
+        result.exitCode = -1;
+        result.output.clear();
+    }
     process_.reset();
     logOutcome(program, result);
     return result;
@@ -230,6 +265,8 @@ void ToolProcess::logOutcome(const QString& program, const ToolResult& result) c
         text += QStringLiteral(" with status %1").arg(result.exitCode);
     } else if (result.outcome == ToolOutcome::TimedOut) {
         text += QStringLiteral(" after %1 ms").arg(timeout_.count());
+    } else if (result.outcome == ToolOutcome::TooMuchOutput) {
+        text += QStringLiteral(" (more than %1 bytes)").arg(outputLimit());
     }
     // A status other than 0 is an answer (diskutil's "no such disk"); the others are failures of the run.
     if (result.outcome == ToolOutcome::Exited || result.outcome == ToolOutcome::Cancelled) {

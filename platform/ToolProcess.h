@@ -20,15 +20,18 @@ enum class ToolOutcome {
     Crashed,        // died by a signal nobody sent it
     TimedOut,       // passed its deadline and was stopped
     Cancelled,      // stopped on request
+    TooMuchOutput,  // printed more than a run keeps and was stopped: its answer is unreadable
 };
 
-// "exited", "failed to start", "crashed", "timed out", "cancelled": how the log names an outcome.
+// "exited", "failed to start", "crashed", "timed out", "cancelled", "printed too much": how the log names an
+// outcome.
 const char* outcomeName(ToolOutcome outcome);
 
 struct ToolResult {
     ToolOutcome outcome = ToolOutcome::FailedToStart;
     int exitCode = -1;
-    QByteArray output;  // standard output, unless it went to a file or to an output handler
+    QByteArray output;  // standard output, unless it went to a file or to an output handler; empty past the
+                        // output limit
 
     bool succeeded() const { return outcome == ToolOutcome::Exited && exitCode == 0; }
 };
@@ -41,8 +44,10 @@ struct ToolCommand {
 // Runs one tool from a program and an argument list (never through a shell) and waits for it on the
 // calling thread, polling so that a deadline or a cancel request from another thread stops it: first
 // SIGTERM, then SIGKILL after the grace period. Standard error goes to the program's own standard error
-// unless merged. A run that does not exit with status 0 logs its outcome by name. Create, run and feed it
-// on one thread. When the process quits, endAll() ends every tool still running: none outlives it.
+// unless merged. A run keeps at most outputLimit() bytes of standard output, in memory or in its output
+// file; a tool that prints more is stopped as TooMuchOutput (an output handler keeps what it keeps itself).
+// A run that does not exit with status 0 logs its outcome by name. Create, run and feed it on one thread.
+// When the process quits, endAll() ends every tool still running: none outlives it.
 class ToolProcess {
 public:
     using OutputHandler = std::function<void(const QByteArray& chunk)>;
@@ -71,6 +76,11 @@ public:
 
     static ToolResult run(const ToolCommand& command, std::chrono::milliseconds timeout = {});
 
+    // Far above any answer a tool gives (a diskutil list of many disks is some hundred KiB), far below what
+    // would strain the process.
+    static qint64 outputLimit();
+    static void setOutputLimitForTesting(qint64 bytes);
+
     // For the process's end, from any thread: every tool still running gets SIGTERM, and SIGKILL when it
     // is still there after `grace`; every later run is cancelled before it starts. Returns when no tool
     // runs any more, or when the kill has had a moment to take effect.
@@ -82,6 +92,7 @@ public:
 
 private:
     void drain(ToolResult& result);
+    bool keptTooMuch() const;
     void stop();
     void logOutcome(const QString& program, const ToolResult& result) const;
 
@@ -93,6 +104,7 @@ private:
     CancelFlag cancel_;
     bool mergeStderr_ = false;
     bool interactive_ = false;
+    bool tooMuch_ = false;
     std::unique_ptr<QProcess> process_;
 };
 

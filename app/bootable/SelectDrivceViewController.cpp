@@ -3,7 +3,6 @@
 #include "app/bootable/CloneSystemEndWindowController.h"
 #include "app/bootable/MakeSureCancelCloneSystemVC.h"
 #include "app/bootable/MakeSureToCloneSystemVC.h"
-#include "app/bootable/PrebootRepair.h"
 #include "app/bootable/SelectDrivceViewControllerDelegate.h"
 #include "app/dialogs/DialogParts.h"
 #include "app/dialogs/ErrorWindowController.h"
@@ -226,8 +225,10 @@ void SelectDrivceViewController::doCopyAction() {
         return;
     }
     makeSureWC_.reset();
+    // Two drives of one model and size read alike: the identifier tells which one goes.
     makeSureWC_ = std::make_unique<MakeSureToCloneSystemVC>(
-        QStringLiteral("“%1” (%2)").arg(toVolume_->volumeName, toVolume_->volumeTotalSize));
+        QStringLiteral("“%1” (%2, %3)")
+            .arg(toVolume_->volumeName, toVolume_->volumePath, toVolume_->volumeTotalSize));
     makeSureWC_->setDelegate(this);
     kit::centerWindow(makeSureWC_->window());
     kit::ModalRun::runModalForWindow(makeSureWC_->window());
@@ -270,7 +271,8 @@ void SelectDrivceViewController::KVUINotify(const KVProgressRecord& record) {
     }
     if (const auto message = messageForError(record.iErrCode)) {
         engine_->KVStop();
-        finishRun(true, *message, record.iErrCode == KVBootable::kErrRestore);
+        const bool restoreFailed = record.iErrCode == KVBootable::kErrRestore;
+        finishRun(true, *message, restoreFailed ? engine_->restoreReason() : QString(), restoreFailed);
     }
 }
 
@@ -354,26 +356,31 @@ void SelectDrivceViewController::changeProValue(float value) {
 
 void SelectDrivceViewController::repairPrebootFile() {
     runState_ = RunState::Repairing;
-    cancelButton_->setButtonEnabled(false);
-    closeStopQuestion();
     pathLabel_->setText(QStringLiteral("Cloning..."));
-    const QString disk = toVolume_ ? toVolume_->volumePath : QString();
-    platform::globalAsync([self = QPointer<SelectDrivceViewController>(this), run = runId_, disk] {
-        bootable::repairPreboot(disk);
-        platform::mainAsync([self, run] {
+    repairStop_ = platform::CancelFlag();
+    platform::globalAsync([self = QPointer<SelectDrivceViewController>(this), run = runId_,
+                           repair = std::make_shared<jobs::PrebootRepair>(
+                               toVolume_ ? toVolume_->volumePath : QString(), repairStop_)] {
+        const jobs::PrebootRepair::Outcome outcome = repair->run();
+        platform::mainAsync([self, run, outcome, failure = repair->failure()] {
             if (self) {
-                self->prebootRepaired(run);
+                self->prebootRepaired(run, outcome, failure);
             }
         });
     });
 }
 
-void SelectDrivceViewController::prebootRepaired(quint64 runId) {
+void SelectDrivceViewController::prebootRepaired(quint64 runId, jobs::PrebootRepair::Outcome outcome,
+                                                 const QString& failure) {
     if (runId != runId_ || runState_ != RunState::Repairing) {
-        return;
+        return;  // stopped: the run has shown its result
     }
     pathLabel_->setText(QStringLiteral("Finishing..."));
-    showEndView();
+    if (outcome == jobs::PrebootRepair::Outcome::Copied) {
+        showEndView();
+    } else {
+        finishRun(true, kRepairFailedMessage, failure);
+    }
 }
 
 void SelectDrivceViewController::showEndView() {
@@ -384,11 +391,13 @@ void SelectDrivceViewController::showFailView(const QString& message) {
     finishRun(true, message);
 }
 
-void SelectDrivceViewController::finishRun(bool failed, const QString& message, bool restoreFailed) {
+void SelectDrivceViewController::finishRun(bool failed, const QString& message, const QString& reason,
+                                           bool accessHint) {
     if (!isActive()) {
         return;  // a run shows one result
     }
     runState_ = RunState::Done;
+    repairStop_.request();
     closeStopQuestion();
     proView_->hide();
     backHomeView();
@@ -397,9 +406,9 @@ void SelectDrivceViewController::finishRun(bool failed, const QString& message, 
     endWC_.reset();
     endWC_ = std::make_unique<CloneSystemEndWindowController>();
     kit::centerWindow(endWC_->window());
-    endWC_->showAccessHint(restoreFailed);
+    endWC_->showAccessHint(accessHint);
     if (failed) {
-        endWC_->showFailure(message, restoreFailed ? engine_->restoreReason() : QString());
+        endWC_->showFailure(message, reason);
     } else {
         endWC_->showFaile(false);
     }
@@ -421,7 +430,7 @@ void SelectDrivceViewController::cancelButtonAction() {
 }
 
 void SelectDrivceViewController::cancelClone() {
-    if (runState_ != RunState::Cloning || (cancelWC_ && kit::ModalRun::isRunning(cancelWC_->window()))) {
+    if (!isActive() || (cancelWC_ && kit::ModalRun::isRunning(cancelWC_->window()))) {
         return;
     }
     cancelWC_.reset();
@@ -433,14 +442,14 @@ void SelectDrivceViewController::cancelClone() {
 }
 
 void SelectDrivceViewController::cancelToCopySystem() {
-    if (runState_ != RunState::Cloning || cancelRunId_ != runId_) {
+    if (!isActive() || cancelRunId_ != runId_) {
         return;  // the run asked about has ended meanwhile
     }
     engine_->KVStop();
-    showFailView(kStoppedMessage);
+    showFailView(kStoppedMessage);  // the repair, if it runs, stops with the run
 }
 
-// The question about stopping has no meaning once the run has ended or cannot be stopped any more.
+// The question about stopping has no meaning once the run has ended.
 void SelectDrivceViewController::closeStopQuestion() {
     if (cancelWC_ && kit::ModalRun::isRunning(cancelWC_->window())) {
         cancelWC_->closeWindow();

@@ -6,8 +6,10 @@
 #include "app/sources/DiskPickerPopover.h"
 #include "app/sources/SelectDiskVCDelegate.h"
 #include "app/sources/SelectValueViewDelegate.h"
+#include "platform/CancelFlag.h"
 #include "services/disks/VolumeObj.h"
 #include "services/jobs/KVBootableDelegate.h"
+#include "services/jobs/PrebootRepair.h"
 
 #include <QSizeF>
 #include <QString>
@@ -38,10 +40,11 @@ class Spinner;
 // system's cryptexes. The result window ends the run and the screen returns to the disk choice.
 //
 // - A target smaller than the space in use on the system volume, or a disk that holds the running system,
-//   is refused with the error dialog.
+//   is refused with the error dialog. The erase question names the drive by its name, identifier and size.
 // - A run goes Idle → Cloning → (Repairing) → Done and has an identity: engine reports, the repair's end and
 //   a stop confirmed in the question are taken only for the run that is cloning (or repairing) now, so each
-//   run shows exactly one result. "Cancel" does nothing during the repair.
+//   run shows exactly one result. "Cancel" stops the repair too; a repair that did not copy the cryptexes
+//   ends the run as a failure with its reason.
 // - A start the engine refuses shows the message and returns to the disk choice.
 class SelectDrivceViewController : public QWidget,
                                    public KVBootableDelegate,
@@ -58,6 +61,9 @@ public:
     static inline const QString kStoppedMessage = QStringLiteral("You have stopped the clone process.");
     static inline const QString kStartFailedMessage =
         QStringLiteral("An error occurred when creating the target disk.");
+    static inline const QString kRepairFailedMessage = QStringLiteral(
+        "The system was copied, but the destination drive's Preboot volume could not be "
+        "completed, so the drive cannot start up your Mac.");
 
     explicit SelectDrivceViewController(QWidget* parent = nullptr);
     ~SelectDrivceViewController() override;
@@ -135,11 +141,11 @@ private:
     void buildChoosingView();
     void buildProgressView();
     void setUpSourcePanel();
-    // Ends the current run once, with the result window.
-    // `restoreFailed`: the failure view adds the restore tool's reason and the Full Disk Access hint, the one
-    // cause it can point to.
-    void finishRun(bool failed, const QString& message, bool restoreFailed = false);
-    void prebootRepaired(quint64 runId);
+    // Ends the current run once, with the result window: a failure shows `reason` below its message, and
+    // the Full Disk Access hint where missing access could be the cause (a failed restore).
+    void finishRun(bool failed, const QString& message, const QString& reason = QString(),
+                   bool accessHint = false);
+    void prebootRepaired(quint64 runId, jobs::PrebootRepair::Outcome outcome, const QString& failure);
     void closeStopQuestion();
     bool isActive() const { return runState_ == RunState::Cloning || runState_ == RunState::Repairing; }
 
@@ -170,6 +176,7 @@ private:
     RunState runState_ = RunState::Idle;
     quint64 runId_ = 0;
     quint64 cancelRunId_ = 0;  // the run the open stop question is about
+    platform::CancelFlag repairStop_;
     float progressValue_ = 0;
 };
 

@@ -224,6 +224,8 @@ QString failureReason(const platform::ToolResult& result) {
             return QStringLiteral("diskutil did not finish in time and was stopped.");
         case platform::ToolOutcome::Cancelled:
             return QStringLiteral("Stopped before diskutil had finished.");
+        case platform::ToolOutcome::TooMuchOutput:
+            return QStringLiteral("diskutil printed more than can be read and was stopped.");
         case platform::ToolOutcome::Exited:
             break;
     }

@@ -78,6 +78,18 @@ platform::ToolCommand DiskUtilCommands::repairvolume(const QString& volumePath) 
     return diskutil({"repairvolume", volumePath});
 }
 
+platform::ToolCommand DiskUtilCommands::asrRestore(const QString& source, const QString& target) {
+    return {kAsr, {"restore", "--source", source, "--target", target, "--erase"}};
+}
+
+platform::ToolCommand DiskUtilCommands::killall(const QString& processName) {
+    return {QStringLiteral("killall"), {processName}};
+}
+
+platform::ToolCommand DiskUtilCommands::copyInto(const QString& source, const QString& into) {
+    return {QStringLiteral("/bin/cp"), {"-av", source, into + QStringLiteral("/.")}};
+}
+
 bool DiskUtilCommands::isErrorDocument(const QVariantMap& plist) {
     return plist.value(QStringLiteral("Error")).toBool();
 }

@@ -10,8 +10,8 @@
 
 namespace disk {
 
-// The command lines passed to Apple's disk utility, each an argument vector: a name or path given by
-// the user or a tool reaches diskutil as one argument, whatever characters it holds.
+// The command lines passed to Apple's disk utility and the clone's other tools, each an argument vector: a
+// name or path given by the user or a tool reaches the tool as one argument, whatever characters it holds.
 class DiskUtilCommands {
 public:
     static inline const QString kDiskUtil = QStringLiteral("/usr/sbin/diskutil");
@@ -39,6 +39,15 @@ public:
                                               quint64 newSize);
     static platform::ToolCommand verifyvolume(const QString& volumePath);
     static platform::ToolCommand repairvolume(const QString& volumePath);
+
+    // The clone's other tools: asr restores `source` onto the volume at `target` and erases it first;
+    // killall ends a process by name; cp copies `source` into the folder `into`, which must exist at that
+    // moment (its path is given as "<into>/.", so cp never makes it: a mount point that has gone meanwhile
+    // gets nothing, and the copy fails).
+    static inline const QString kAsr = QStringLiteral("/usr/sbin/asr");
+    static platform::ToolCommand asrRestore(const QString& source, const QString& target);
+    static platform::ToolCommand killall(const QString& processName);
+    static platform::ToolCommand copyInto(const QString& source, const QString& into);
 
     // diskutil answers an unknown device with {Error: true, ErrorMessage, ExitCode}: no information.
     static bool isErrorDocument(const QVariantMap& plist);

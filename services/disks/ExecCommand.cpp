@@ -28,7 +28,8 @@ std::optional<QVariantMap> informative(std::optional<QVariantMap> plist) {
 
 // Without a private folder the output is read from memory: the run still has its effect and its answer.
 std::optional<QVariantMap> runToFile(const platform::ToolCommand& command, const QString& fileName,
-                                     std::chrono::milliseconds deadline) {
+                                     std::chrono::milliseconds deadline,
+                                     const platform::CancelFlag& stop = {}) {
     if (command.program.isEmpty() || fileName.isEmpty() || fileName.contains(u'/')) {
         return std::nullopt;
     }
@@ -38,7 +39,11 @@ std::optional<QVariantMap> runToFile(const platform::ToolCommand& command, const
         process.setStandardOutputFile(output.hostPath());
     }
     process.setDeadline(deadline);
+    process.setCancelFlag(stop);
     const platform::ToolResult result = process.run();
+    if (result.outcome == platform::ToolOutcome::TooMuchOutput) {
+        return std::nullopt;
+    }
     return informative(output.isValid() ? output.readDictionary()
                                         : platform::PropertyList::dictionaryFromBytes(result.output));
 }
@@ -115,8 +120,9 @@ std::optional<QVariantMap> changeNameExecCommand(const platform::ToolCommand& co
     return runToFile(command, QStringLiteral("NexoriaChangeNameTemp.plist"));
 }
 
-std::optional<QVariantMap> ZZDoCommand(const platform::ToolCommand& command, const QString& fileName) {
-    return runToFile(command, fileName);
+std::optional<QVariantMap> ZZDoCommand(const platform::ToolCommand& command, const QString& fileName,
+                                       const platform::CancelFlag& stop) {
+    return runToFile(command, fileName, disk::deadlineFor(command), stop);
 }
 
 std::optional<QVariant> DoCommand(const platform::ToolCommand& command) {

@@ -13,9 +13,10 @@
 // shell) with its standard output sent to a file of that run's own in the process's private folder, named
 // after the runner's file, and reads that file back as a dictionary: two callers never read each other's
 // output nor wait for each other. The result is nothing for an empty command (nothing runs), a tool that
-// cannot start or passes its deadline, output that is no dictionary, and diskutil's error document. The
-// exit status is not looked at; callers of actions ignore the result and see the effect in the next
-// lookup. A lookup ("list", "info") gets the short lookup deadline, any other tool the command deadline.
+// cannot start or passes its deadline, output that is no dictionary or longer than a run keeps, and
+// diskutil's error document. The exit status is not looked at; callers of actions ignore the result and see
+// the effect in the next lookup. A lookup ("list", "info") gets the short lookup deadline, any other tool the
+// command deadline.
 std::optional<QVariantMap> KVExecCommand(const platform::ToolCommand& command);      // "KVTemp.plist"
 std::optional<QVariantMap> ExecCommand(const platform::ToolCommand& command);        // "QivTray.plist"
 std::optional<QVariantMap> GetExecCommand(const platform::ToolCommand& command);     // "QivTray.plist"
@@ -29,8 +30,9 @@ std::optional<QVariantMap> aepairExecCommand(
 std::optional<QVariantMap> changeNameExecCommand(
     const platform::ToolCommand& command);  // "NexoriaChangeNameTemp.plist"
 // The same with the caller's own file name (a plain name such as "OrvDataTemp.plist"); nothing when
-// either is missing.
-std::optional<QVariantMap> ZZDoCommand(const platform::ToolCommand& command, const QString& fileName);
+// either is missing, or when `stop` ends the run.
+std::optional<QVariantMap> ZZDoCommand(const platform::ToolCommand& command, const QString& fileName,
+                                       const platform::CancelFlag& stop = {});
 
 // Runs the tool and parses its whole standard output, in memory, as a property list of any type.
 std::optional<QVariant> DoCommand(const platform::ToolCommand& command);

@@ -1,5 +1,7 @@
 #include "services/jobs/AsrOutputParser.h"
 
+#include <QList>
+
 #include <algorithm>
 #include <array>
 #include <utility>
@@ -47,9 +49,21 @@ qsizetype decodableLength(const QByteArray& bytes) {
     return size;
 }
 
-// The words as one line of plain text: control characters become blanks, runs of blanks one; cut to the
-// length with an ellipsis, never inside a character.
+// Printable, or a control character (which reads as a blank). A replacement character stands for bytes that
+// were not text.
+bool readable(char32_t c) {
+    return QChar::category(c) == QChar::Other_Control ||
+           (QChar::isPrint(c) && c != QChar::ReplacementCharacter);
+}
+
+// The words as one line of printable text: control characters become blanks, runs of blanks one; words
+// holding anything else that is not printable (binary output among them) say nothing. Cut to the length with
+// an ellipsis, never inside a character.
 QString plainLine(QStringView words) {
+    const QList<uint> points = words.toUcs4();
+    if (!std::all_of(points.cbegin(), points.cend(), [](uint c) { return readable(c); })) {
+        return {};
+    }
     QString line;
     line.reserve(words.size());
     for (const QChar c : words) {
@@ -102,15 +116,23 @@ void AsrOutputParser::take(QChar c, std::vector<Event>& events) {
         }
         promptTail_ = false;
     }
+    // The blanks that open a line say nothing; the rest of a line past the limit is not kept either, but a
+    // pass's numbers still count.
+    if (line_.isEmpty() && c.isSpace()) {
+        return;
+    }
+    if (line_.size() >= kLineLimit) {
+        if (passLine_) {
+            countDigit(c, events);
+        }
+        return;
+    }
     // A message of the system can cut a pass's line; its dots go on on a line of their own.
-    if (!passLine_ && passOpen_ && c == u'.' && blanks_ == line_.size()) {
+    if (!passLine_ && passOpen_ && c == u'.' && line_.isEmpty()) {
         passLine_ = true;
-        wordsFrom_ = line_.size();
+        wordsFrom_ = 0;
     }
     line_ += c;
-    if (blanks_ == line_.size() - 1 && c.isSpace()) {
-        ++blanks_;
-    }
     if (passLine_) {
         takeInPass(c, events);
         return;
@@ -120,7 +142,6 @@ void AsrOutputParser::take(QChar c, std::vector<Event>& events) {
         events.push_back(Event::prompt());
         // The answer is not echoed through a pipe, so the tool may go on on the prompt's line.
         line_.clear();
-        blanks_ = 0;
         wordsFrom_ = 0;
         promptTail_ = true;
         return;
@@ -130,7 +151,7 @@ void AsrOutputParser::take(QChar c, std::vector<Event>& events) {
     }
     // Only the newest character can complete a title or an ellipsis: a look at the line's end is enough,
     // so a long line costs time in proportion to its length.
-    if (!c.isSpace() && isPassTitle(QStringView(line_).sliced(blanks_))) {
+    if (!c.isSpace() && isPassTitle(line_)) {
         passLine_ = true;
         passOpen_ = true;
         wordsFrom_ = line_.size();
@@ -157,10 +178,16 @@ void AsrOutputParser::takeInPass(QChar c, std::vector<Event>& events) {
     if (wordsFrom_ == line_.size() - 1 && (c == u'.' || c.isDigit() || c.isSpace())) {
         wordsFrom_ = line_.size();
     }
-    if (c.isDigit()) {
+    countDigit(c, events);
+}
+
+void AsrOutputParser::countDigit(QChar c, std::vector<Event>& events) {
+    if (!c.isDigit()) {
+        endNumber(events);
+    } else if (number_.size() < kNumberLength) {
         number_ += c;
     } else {
-        endNumber(events);
+        numberTooLong_ = true;
     }
 }
 
@@ -168,10 +195,11 @@ void AsrOutputParser::endNumber(std::vector<Event>& events) {
     if (number_.isEmpty()) {
         return;
     }
+    const bool tooLong = std::exchange(numberTooLong_, false);
     bool ok = false;
     const int percent = number_.toInt(&ok);
     number_.clear();
-    if (!ok) {
+    if (!ok || tooLong) {
         return;
     }
     if ((isTwoTime == 1 || isTwoTime == 2) && percent >= 10 && percent <= 100 && percent % 10 == 0) {
@@ -201,7 +229,6 @@ void AsrOutputParser::endLine(std::vector<Event>& events) {
         lastWords_ = said;
     }
     line_.clear();
-    blanks_ = 0;
     wordsFrom_ = 0;
     lineShown_ = false;
     passLine_ = false;

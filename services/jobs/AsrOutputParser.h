@@ -23,7 +23,11 @@ namespace jobs {
 //
 // The parser also keeps the tool's last words: the last line that says more than a step and its "done" or a
 // pass's dots and numbers ("Could not restore - Target is too small" after "Validating sizes..."), as one
-// line of plain text without control characters, cut at `kLastWordsLength` characters.
+// line of printable text (a line that is not, binary output among them, says nothing), cut at
+// `kLastWordsLength` characters.
+//
+// Of a line that has not ended it keeps the first `kLineLimit` characters, whatever the tool prints: a step
+// text, a title or the prompt further on in a line is not seen, and a line's text is cut there.
 class AsrOutputParser {
 public:
     struct Event {
@@ -47,6 +51,7 @@ public:
     std::vector<Event> finish();
 
     static constexpr qsizetype kLastWordsLength = 200;
+    static constexpr qsizetype kLineLimit = 4096;
 
     // Both copy passes printed their 100.
     bool bothPassesEnded() const { return isTwoTime100 >= 2; }
@@ -56,6 +61,7 @@ public:
 private:
     void take(QChar c, std::vector<Event>& events);
     void takeInPass(QChar c, std::vector<Event>& events);
+    void countDigit(QChar c, std::vector<Event>& events);
     void endNumber(std::vector<Event>& events);
     void endLine(std::vector<Event>& events);
     void label(const QString& text, std::vector<Event>& events) const;
@@ -63,11 +69,12 @@ private:
     int isTwoTime = 0;     // copy passes begun
     int isTwoTime100 = 0;  // copy passes that reached 100
     bool inProgress = false;
-    QByteArray pending_;  // the start of a character that the next chunk completes
-    QString line_;
-    qsizetype blanks_ = 0;     // the blanks that open line_
+    QByteArray pending_;       // the start of a character that the next chunk completes
+    QString line_;             // from its first character that is no blank
     qsizetype wordsFrom_ = 0;  // where the tool's words begin in line_, after its progress
+    static constexpr qsizetype kNumberLength = 4;  // a longer one is no percentage
     QString number_;
+    bool numberTooLong_ = false;
     bool lineShown_ = false;   // the line gave its text (a step text)
     bool passLine_ = false;    // the line carries a pass's progress
     bool passOpen_ = false;    // a pass began and has not printed its 100

@@ -23,7 +23,6 @@ namespace {
 constexpr std::chrono::seconds kEraseTimeout{600};
 constexpr std::chrono::milliseconds kRestoreDelay = std::chrono::seconds(2);
 std::atomic<std::chrono::milliseconds> restoreDelay{kRestoreDelay};
-const QString kAsr = QStringLiteral("/usr/sbin/asr");
 const QString kVolumesFolder = QStringLiteral("/Volumes");
 
 // HFS+ before 10.13, APFS on 10.13 and 10.14, Journaled HFS+ from 10.15 to 12, APFS from 13 on.
@@ -194,8 +193,9 @@ void KVBootable::runJob(const VolumeObj& target, const QString& name) {
     jobs::endSpotlightStores(stop);
     KVUpdateProgress(0, 0, 2);
     const QString fileSystem = fileSystemForVersion(KVPublicUtilities::getSystemVersion());
-    // The drive was chosen a while ago: it may have been pulled, or another one may sit under its name now.
-    if (!isSameDrive(target)) {
+    // The drive was chosen a while ago: it may have been pulled, or another one may sit under its identifier
+    // now, of the same size too.
+    if (!isSameDrive(target, true)) {
         finish(kErrUnplugged, 2);
         return;
     }
@@ -213,7 +213,7 @@ void KVBootable::runJob(const VolumeObj& target, const QString& name) {
         return;
     }
     // Pulled during the erase: nothing more is asked of a disk that is gone.
-    if (!isSameDrive(target)) {
+    if (!isSameDrive(target, false)) {
         finish(kErrUnplugged, 3);
         return;
     }
@@ -234,9 +234,13 @@ void KVBootable::runJob(const VolumeObj& target, const QString& name) {
     beginToBootable(path);
 }
 
-bool KVBootable::isSameDrive(const VolumeObj& target) {
+bool KVBootable::isSameDrive(const VolumeObj& target, bool beforeErase) {
     const auto info = getDisjInfo(target.volumePath);
-    return info && number(*info, "TotalSize") == target.volumeTotalSizeNum &&
+    // A drive internal now is never the external one chosen. The erase may write a new UUID.
+    return info && text(*info, "DeviceIdentifier") == target.volumePath &&
+           number(*info, "TotalSize") == target.volumeTotalSizeNum &&
+           jobs::diskNameShown(*info) == target.volumeName &&
+           (!beforeErase || text(*info, "DiskUUID") == target.diskUUID) &&
            !info->value(QStringLiteral("Internal")).toBool();
 }
 
@@ -291,12 +295,10 @@ int KVBootable::KVCreateBootableSystem(const QString& source, const QString& tar
 
 void KVBootable::runRestore(const QString& source, const QString& targetPath) {
     const platform::CancelFlag stop = currentStop();
-    const QStringList arguments{
-        QStringLiteral("restore"), QStringLiteral("--source"), source, QStringLiteral("--target"), targetPath,
-        QStringLiteral("--erase")};
-    qCInfo(lcServices) << "begin boot :" << arguments;
+    const platform::ToolCommand restore = disk::DiskUtilCommands::asrRestore(source, targetPath);
+    qCInfo(lcServices) << "begin boot :" << restore.arguments;
     jobs::AsrOutputParser parser;
-    platform::ToolProcess asr({kAsr, arguments});
+    platform::ToolProcess asr(restore);
     asr.setInteractive(true);
     // asr prints its failures ("Could not restore - …") on standard error.
     asr.setMergeStandardError(true);

@@ -50,15 +50,16 @@ public:
     KVBootableDelegate* delegateObj() const { return delegate_; }
     QList<QVariantMap> KVGetUSBList() const;
 
-    // Starts a job on the target whole disk (its `volumePath` the BSD name, its `volumeTotalSizeNum` the
-    // disk's size); 0, kErrNoTarget for none, kErrBusy while a job runs. On the main thread.
+    // Starts a job on the target whole disk as the picker showed it (its `volumePath` the BSD name, its
+    // `volumeTotalSizeNum` the disk's size, its `volumeName` the name shown, its `diskUUID`); 0, kErrNoTarget
+    // for none, kErrBusy while a job runs. On the main thread.
     int KVStart(const VolumeObj* target);
     // Stops the job in whatever state it is: the erase or the restore tool is terminated, a wait ends at
     // once.
     int KVStop();
     bool KVUserIsCancel() override { return bUserCancel_.load(); }
     // Why the last restore failed, for the screen to show beside kErrRestore: asr's last words, or how it
-    // ended when it said nothing ("asr crashed"). Untrusted plain text of one line. From any thread.
+    // ended when it said nothing ("asr crashed"). Printable text of one line. From any thread.
     QString restoreReason() const;
     void KVEnumUSBFinishImp() override;
 
@@ -89,7 +90,9 @@ private:
     platform::CancelFlag currentStop();
     int findNewVolume(const VolumeObj& target, const QString& name, const QString& path);
     bool isTargetVolume(const VolumeObj& target, const QString& path);
-    bool isSameDrive(const VolumeObj& target);
+    // Whether the whole disk under the target's identifier is still the one the picker showed: its size, its
+    // name and, before the erase, its UUID where diskutil gives one.
+    bool isSameDrive(const VolumeObj& target, bool beforeErase);
     bool waitUnlessCancelled();
     void runRestore(const QString& source, const QString& targetPath);
     void KVReceivedData(const std::vector<jobs::AsrOutputParser::Event>& events, platform::ToolProcess& asr);

@@ -35,6 +35,11 @@ QStringList wholeDisksOf(const QVariantMap& info) {
     return disks;
 }
 
+QString diskNameShown(const QVariantMap& info) {
+    const QString name = info.value(QStringLiteral("IORegistryEntryName")).toString();
+    return name.isEmpty() ? QStringLiteral("Unknown") : name;
+}
+
 bool isMountedOnDisk(const QVariantMap& info, const QString& mountPoint, const QString& wholeDisk) {
     const QString disk = wholeDiskOf(wholeDisk);
     return !disk.isEmpty() && !mountPoint.isEmpty() &&

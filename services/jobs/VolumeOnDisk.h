@@ -14,6 +14,9 @@ QString physicalDiskOf(const QVariantMap& info);
 // container) and the physical disk under it, each once.
 QStringList wholeDisksOf(const QVariantMap& info);
 
+// The name a whole disk is shown under, from its diskutil info: its "IORegistryEntryName", or "Unknown".
+QString diskNameShown(const QVariantMap& info);
+
 // Whether diskutil info of `mountPoint` shows a volume mounted there that lives on `wholeDisk` ("disk4" or
 // "/dev/disk4"): a folder of that name may be a leftover, or another drive's volume.
 bool isMountedOnDisk(const QVariantMap& info, const QString& mountPoint, const QString& wholeDisk);

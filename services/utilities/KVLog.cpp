@@ -52,6 +52,30 @@ __attribute__((format(printf, 1, 0))) QByteArray formatted(const char* format, v
     return QByteArray(text.data(), length);
 }
 
+// A record is one line of text: a control character of the message (a line feed in a volume name, a
+// terminal's escape) is written as "\xHH", so no message can forge a record or reach a terminal that shows
+// the file. A C1 control is the UTF-8 sequence C2 80 to C2 9F and goes the same way.
+QByteArray escaped(const QByteArray& message) {
+    QByteArray line;
+    line.reserve(message.size());
+    for (qsizetype i = 0; i < message.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(message.at(i));
+        const auto next = static_cast<unsigned char>(i + 1 < message.size() ? message.at(i + 1) : 0);
+        const qsizetype control = byte < 0x20 || byte == 0x7F                    ? 1
+                                  : byte == 0xC2 && next >= 0x80 && next <= 0x9F ? 2
+                                                                                 : 0;
+        if (control == 0) {
+            line += message.at(i);
+            continue;
+        }
+        for (const char c : message.mid(i, control)) {
+            line += "\\x" + QByteArray(1, c).toHex().toUpper();
+        }
+        i += control - 1;
+    }
+    return line;
+}
+
 }  // namespace
 
 int KVInitLog() {
@@ -78,7 +102,7 @@ int KVLog(const char* format, ...) {
 
     const QByteArray record =
         QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toLatin1() + "  " +
-        message + '\n';
+        escaped(message) + '\n';
     LogFile& log = logFile();
     std::lock_guard guard(log.mutex);
     if (openLocked(log) != 0) {

@@ -41,7 +41,10 @@ QString mapped(const QString& argument, bool relative) {
     if (relative) {
         return *clean == QLatin1String("/") ? QStringLiteral(".") : clean->mid(1);
     }
-    return platform::hostPath(*clean).value_or(QString());
+    // "<folder>/." names a folder that must exist (cp copies into it and never makes it): the mapped path
+    // says the same.
+    const QString tail = argument.endsWith(QLatin1String("/.")) ? QStringLiteral("/.") : QString();
+    return platform::hostPath(*clean).value_or(QString()) + tail;
 }
 
 }  // namespace

@@ -179,6 +179,21 @@ TEST(ToolProcess, DeadlineTerminatesASleepingTool) {
     EXPECT_LT(clock.elapsed(), 5000);
 }
 
+// A tool that prints more than a run keeps is stopped, whether its output goes to memory or to a file.
+TEST(ToolProcess, StopsAToolThatPrintsTooMuch) {
+    ToolProcess::setOutputLimitForTesting(1 << 20);
+    const ToolCommand yes{QStringLiteral("/usr/bin/yes"), {}};
+    const auto inMemory = ToolProcess::run(yes, 30s);
+    EXPECT_EQ(inMemory.outcome, ToolOutcome::TooMuchOutput);
+    EXPECT_TRUE(inMemory.output.isEmpty());
+    const platform::ToolOutputFile out("Flood.plist");
+    ToolProcess toFile(yes);
+    toFile.setStandardOutputFile(out.hostPath());
+    toFile.setDeadline(30s);
+    EXPECT_EQ(toFile.run().outcome, ToolOutcome::TooMuchOutput);
+    EXPECT_FALSE(out.readDictionary());
+}
+
 TEST(ToolProcess, KillsAToolThatIgnoresSigterm) {
     ToolProcess process(probe({"ignore-term"}));
     process.setDeadline(200ms);

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
@@ -52,10 +53,13 @@ QString messageOf(const QByteArray& line) {
 TEST_F(LogFile, EachRecordIsTimeTwoBlanksMessage) {
     EXPECT_EQ(KVLog("task %s after %d s", "terminated", 42), 0);
     EXPECT_EQ(KVLog("User cancel"), 0);
+    EXPECT_EQ(KVLog("volume %s", "a\n2024-01-01 00:00:00  b\x1b[31m\tc\xc2\x85\xc3\xa9"), 0);
     const auto records = lines();
-    ASSERT_EQ(records.size(), 2);
+    ASSERT_EQ(records.size(), 3);
     EXPECT_EQ(messageOf(records[0]), "task terminated after 42 s");
     EXPECT_EQ(messageOf(records[1]), "User cancel");
+    EXPECT_EQ(messageOf(records[2]), R"(volume a\x0A2024-01-01 00:00:00  b\x1B[31m\x09c\xC2\x85é)")
+        << "control characters are escaped, so a message is one record";
 }
 
 TEST_F(LogFile, RecordsOfEveryRunAccumulate) {
@@ -152,6 +156,7 @@ TEST_P(Planted, OnlyAFileOfTheUsersOwnIsWrittenAndOnlyTheUserReadsIt) {
         EXPECT_EQ(messageOf(lines().value(lines().size() - 1)), "a record");
     } else {
         EXPECT_FALSE(S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && st.st_size > 0) << "written into";
+        EXPECT_NE(st.st_mode & 07777, 0600u) << "made private";
     }
 }
 
@@ -170,6 +175,14 @@ INSTANTIATE_TEST_SUITE_P(
                    [](const QString& p) { ASSERT_EQ(::mkfifo(QFile::encodeName(p).constData(), 0666), 0); },
                    false},
         PlantedRow{"folder", [](const QString& p) { ASSERT_TRUE(QDir().mkpath(p)); }, false},
+        PlantedRow{
+            "hardLinkToAFile",
+            [](const QString& p) {
+                const QString victim = QFileInfo(p).path() + "/victim";
+                ASSERT_TRUE(QFile(victim).open(QIODevice::WriteOnly));
+                ASSERT_EQ(::link(QFile::encodeName(victim).constData(), QFile::encodeName(p).constData()), 0);
+            },
+            false},
         PlantedRow{"otherUsersFile",
                    [](const QString& p) {
                        QFile f(p);

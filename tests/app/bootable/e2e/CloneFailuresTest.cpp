@@ -74,7 +74,16 @@ INSTANTIATE_TEST_SUITE_P(
                        return QVariantMap{
                            {"Tool", "asr"}, {"Action", "detachDisk"}, {"AtPercent", 50}, {"Disk", disk}};
                    },
-                   sources::kUnpluggedMessage}),
+                   sources::kUnpluggedMessage},
+        FailureRow{"prebootRepair",
+                   [](const QString&) {
+                       return QVariantMap{{"Tool", "diskutil"},
+                                          {"Verb", "mountDisk"},
+                                          {"Action", "exit"},
+                                          {"ExitStatus", 1}};
+                   },
+                   SelectDrivceViewController::kRepairFailedMessage, false,
+                   "Its Preboot volume could not be mounted."}),
     [](const ::testing::TestParamInfo<FailureRow>& row) { return row.param.name; });
 
 }  // namespace

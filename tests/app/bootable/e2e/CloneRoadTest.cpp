@@ -53,7 +53,7 @@ TEST(CloneRoad, AppleSiliconThroughThePickerWithThePrebootRepair) {
     ASSERT_TRUE(h.pick(disk));
     EXPECT_EQ(h.panelName(), h.screen->toVolume()->volumeName);
     const QString drive =
-        QStringLiteral("“%1” (%2)").arg(h.panelName(), h.screen->toVolume()->volumeTotalSize);
+        QStringLiteral("“%1” (%2, %3)").arg(h.panelName(), disk, h.screen->toVolume()->volumeTotalSize);
     EXPECT_TRUE(h.startUsable());
     screenshot(h.window.get(), QStringLiteral("screen-target-chosen"));
 
@@ -66,13 +66,11 @@ TEST(CloneRoad, AppleSiliconThroughThePickerWithThePrebootRepair) {
             screenshot(h.window.get(), QStringLiteral("screen-progress-later"));
         }
     };
-    // During the repair "Cancel" is off and opens no question.
-    bool repairCannotBeStopped = false;
+    bool repairCanBeStopped = false;
     h.recorder->onReport = [&](const KVProgressRecord& record) {
         if (record.iStepCode == 8) {
-            click(h.screen->cancelButton());
-            repairCannotBeStopped = h.screen->runState() == SelectDrivceViewController::RunState::Repairing &&
-                                    !h.screen->cancelButton()->isUsable() && h.screen->cancelWC() == nullptr;
+            repairCanBeStopped = h.screen->runState() == SelectDrivceViewController::RunState::Repairing &&
+                                 h.screen->cancelButton()->isUsable();
         }
     };
     h.resultShot = QStringLiteral("result-success");
@@ -81,7 +79,7 @@ TEST(CloneRoad, AppleSiliconThroughThePickerWithThePrebootRepair) {
 
     EXPECT_EQ(h.confirmations, 1);
     EXPECT_TRUE(h.questionText.contains(drive) && drive.contains("256")) << h.questionText.toStdString();
-    EXPECT_TRUE(repairCannotBeStopped);
+    EXPECT_TRUE(repairCanBeStopped);
     EXPECT_EQ(h.recorder->values, fullRun());
     EXPECT_EQ(h.recorder->statuses,
               (QStringList{" ", "", "Validating target...", "Validating source...", "Validating sizes...",
@@ -95,7 +93,7 @@ TEST(CloneRoad, AppleSiliconThroughThePickerWithThePrebootRepair) {
     // The cryptexes went to the cloned disk's own Preboot volume, where diskutil mounted it; the repair then
     // unmounted what it had mounted.
     EXPECT_EQ(callsOf(h.sim, "cp"),
-              (Calls{{"-av", "/System/Volumes/Preboot/Cryptexes", "/Volumes/Preboot"}}));
+              (Calls{{"-av", "/System/Volumes/Preboot/Cryptexes", "/Volumes/Preboot/."}}));
     EXPECT_FALSE(QFileInfo::exists(h.sim.host("/Volumes/Preboot")));
     ASSERT_EQ(h.sim.run("/usr/sbin/diskutil", {"mountDisk", disk}).exitCode, 0);
     EXPECT_EQ(h.sim.info("/Volumes/Preboot").value("ParentWholeDisk"), "disk5");

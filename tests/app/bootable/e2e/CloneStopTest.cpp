@@ -36,4 +36,29 @@ TEST(CloneStop, ContinueThenCancel) {
     EXPECT_TRUE(testsupport::toolCalls(h.sim, "cp").isEmpty());
 }
 
+// The Preboot repair stops too: its hung copy is ended and the run shows the stop.
+TEST(CloneStop, DuringThePrebootRepair) {
+    Harness h;
+    h.sim.addFault({{"Tool", "cp"}, {"Action", "hang"}});
+    h.choose(h.attach(QStringLiteral("256G")));
+    h.stopAnswers = {true};
+    QTimer copying;
+    QObject::connect(&copying, &QTimer::timeout, [&] {
+        if (!testsupport::toolCalls(h.sim, "cp").isEmpty()) {
+            copying.stop();
+            click(h.screen->cancelButton());
+        }
+    });
+    h.recorder->onReport = [&](const KVProgressRecord& record) {
+        if (record.iStepCode == 8) {
+            copying.start(10);
+        }
+    };
+    h.cloneNow();
+    ASSERT_TRUE(h.waitForEnd()) << "the hung copy was not stopped";
+    ASSERT_EQ(h.results.size(), 1);
+    EXPECT_EQ(h.results[0].message, SelectDrivceViewController::kStoppedMessage);
+    EXPECT_EQ(h.recorder->values.last(), 100);
+}
+
 }  // namespace

@@ -72,8 +72,13 @@ const QList<ReportRow> kReportRows{
      " ",
      State::Done,
      {kErase}},
-    // The held target was never erased: no container, no Preboot; the run still ends in success.
-    {"endWithNothingToRepair", [](auto& s) { notify(s, 0, 8); }, 100, "Finishing...", State::Done, {""}},
+    // The held target was never erased: no container, no Preboot, so no cryptexes were copied.
+    {"endWithNothingToRepair",
+     [](auto& s) { notify(s, 0, 8); },
+     100,
+     "Finishing...",
+     State::Done,
+     {SelectDrivceViewController::kRepairFailedMessage}},
 };
 
 TEST(Reports, MoveTheBarOrEndTheRun) {

@@ -80,6 +80,16 @@ TEST_F(Runners, OutputWithoutInformationIsNothing) {
     EXPECT_LT(clock.elapsed(), 2000) << "a tool that cannot start counts as one that printed nothing";
 }
 
+// A valid answer longer than a run keeps is read as none, from a file or from memory.
+TEST_F(Runners, OutputPastTheLimitIsNothing) {
+    platform::ToolProcess::setOutputLimitForTesting(64 * 1024);
+    const QByteArray padded = platform::PropertyList::toXml(QVariantMap{{"VolumeName", "USB"}})
+                                  .replace("<dict>", "<dict>" + QByteArray(70000, ' '));
+    const QString path = file("long.plist", padded);
+    EXPECT_FALSE(ExecCommand(cat(path)));
+    EXPECT_FALSE(DoCommand(cat(path)));
+}
+
 TEST_F(Runners, AnEarlierRunsOutputNeverSurvives) {
     const QVariantMap info{{"VolumeName", "Old"}};
     ASSERT_EQ(ExecCommand(cat(plist("info.plist", info))), info);

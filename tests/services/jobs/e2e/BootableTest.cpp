@@ -218,48 +218,61 @@ TEST_P(ChangedDrive, IsNeverRestoredOnto) {
     EXPECT_TRUE(toolCalls(sim, kAsr).isEmpty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Clone, ChangedDrive,
-                         ::testing::Values(DriveRow{"unplugged",
-                                                    [](const SimMac& sim, const QString& disk) {
-                                                        const VolumeObj target = targetDisk(sim, disk);
-                                                        sim.detach(disk);
-                                                        return target;
-                                                    }},
-                                           DriveRow{"anotherSize",
-                                                    [](const SimMac& sim, const QString& disk) {
-                                                        VolumeObj target = targetDisk(sim, disk);
-                                                        target.volumeTotalSizeNum += 512;
-                                                        return target;
-                                                    }},
-                                           DriveRow{"internal",
-                                                    [](const SimMac& sim, const QString&) {
-                                                        return targetDisk(sim, sim.attach("sata-internal"));
-                                                    }},
-                                           DriveRow{"unpluggedDuringTheErase",
-                                                    [](const SimMac& sim, const QString& disk) {
-                                                        sim.addFault({{"Tool", "diskutil"},
-                                                                      {"Verb", "eraseDisk"},
-                                                                      {"Action", "detachDisk"},
-                                                                      {"AfterLines", 1},
-                                                                      {"Disk", disk}});
-                                                        return targetDisk(sim, disk);
-                                                    },
-                                                    KVBootable::kErrUnplugged, 3, 1},
-                                           // Mounted while the target is erased, it takes the chosen name;
-                                           // the target's new volume mounts beside it.
-                                           DriveRow{"anotherDriveTakesTheName",
-                                                    [](const SimMac& sim, const QString& disk) {
-                                                        sim.addFault({{"Tool", "diskutil"},
-                                                                      {"Verb", "eraseDisk"},
-                                                                      {"Action", "delay"},
-                                                                      {"DelayMs", 3000}});
-                                                        return targetDisk(sim, disk);
-                                                    },
-                                                    KVBootable::kErrErase, 3, 1, 1,
-                                                    [](const SimMac& sim) {
-                                                        sim.attach("usb-exfat", {"--name", "TavrunSystem"});
-                                                    }}),
-                         [](const ::testing::TestParamInfo<DriveRow>& row) { return row.param.name; });
+INSTANTIATE_TEST_SUITE_P(
+    Clone, ChangedDrive,
+    ::testing::Values(
+        DriveRow{"unplugged",
+                 [](const SimMac& sim, const QString& disk) {
+                     const VolumeObj target = targetDisk(sim, disk);
+                     sim.detach(disk);
+                     return target;
+                 }},
+        DriveRow{"anotherSize",
+                 [](const SimMac& sim, const QString& disk) {
+                     VolumeObj target = targetDisk(sim, disk);
+                     target.volumeTotalSizeNum += 512;
+                     return target;
+                 }},
+        // Another drive under the chosen identifier, of the same size.
+        DriveRow{"anotherModel",
+                 [](const SimMac& sim, const QString& disk) {
+                     const VolumeObj target = targetDisk(sim, disk);
+                     sim.simctl({"set", disk, "IORegistryEntryName", "Kingston DataTraveler Media"});
+                     return target;
+                 }},
+        DriveRow{"sameModelAnotherUuid",
+                 [](const SimMac& sim, const QString& disk) {
+                     sim.simctl({"set", disk, "DiskUUID", "6A2F1C0E-1111-4C1D-9E55-0123456789AB"});
+                     const VolumeObj target = targetDisk(sim, disk);
+                     sim.simctl({"set", disk, "DiskUUID", "6A2F1C0E-2222-4C1D-9E55-0123456789AB"});
+                     return target;
+                 }},
+        DriveRow{"internal", [](const SimMac& sim,
+                                const QString&) { return targetDisk(sim, sim.attach("sata-internal")); }},
+        DriveRow{"unpluggedDuringTheErase",
+                 [](const SimMac& sim, const QString& disk) {
+                     sim.addFault({{"Tool", "diskutil"},
+                                   {"Verb", "eraseDisk"},
+                                   {"Action", "detachDisk"},
+                                   {"AfterLines", 1},
+                                   {"Disk", disk}});
+                     return targetDisk(sim, disk);
+                 },
+                 KVBootable::kErrUnplugged, 3, 1},
+        // Mounted while the target is erased, it takes the chosen name;
+        // the target's new volume mounts beside it.
+        DriveRow{
+            "anotherDriveTakesTheName",
+            [](const SimMac& sim, const QString& disk) {
+                sim.addFault(
+                    {{"Tool", "diskutil"}, {"Verb", "eraseDisk"}, {"Action", "delay"}, {"DelayMs", 3000}});
+                return targetDisk(sim, disk);
+            },
+            KVBootable::kErrErase, 3, 1, 1,
+            [](const SimMac& sim) {
+                sim.attach("usb-exfat", {"--name", "TavrunSystem"});
+            }}),
+    [](const ::testing::TestParamInfo<DriveRow>& row) { return row.param.name; });
 
 TEST_F(Clone, EraseThatMakesNoVolumeEndsBeforeTheRestore) {
     const QString disk = usbDisk();
@@ -339,7 +352,12 @@ INSTANTIATE_TEST_SUITE_P(
                {{"Tool", "asr"}, {"Action", "signal"}, {"Signal", 9}},
                KVBootable::kErrRestore,
                {},
-               "asr crashed"}),
+               "asr crashed"},
+        AsrRow{"binaryOutputIsNoReason",
+               {{"Tool", "asr"}, {"Action", "garbage"}, {"Kind", "binary"}},
+               KVBootable::kErrRestore,
+               {},
+               "asr ended before the restore was complete"}),
     [](const ::testing::TestParamInfo<AsrRow>& row) { return row.param.name; });
 
 // The simulated asr replaces its output with these writes; the restore itself fails at once (the system does

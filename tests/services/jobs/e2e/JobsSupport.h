@@ -41,12 +41,13 @@ inline QList<QStringList> verbCalls(const testsupport::SimMac& sim, const QStrin
     return calls;
 }
 
-// A whole disk as the Clone OS screen hands it to the engine: its BSD name and its size.
+// A whole disk as the Clone OS screen hands it to the engine: its BSD name, size, name shown and UUID.
 inline VolumeObj targetDisk(const testsupport::SimMac& sim, const QString& disk) {
     VolumeObj target;
     const QVariantMap info = sim.info(disk);
     target.volumePath = disk;
-    target.volumeName = info.value("MediaName").toString();
+    target.volumeName = info.value("IORegistryEntryName").toString();
+    target.diskUUID = info.value("DiskUUID").toString();
     target.volumeTotalSizeNum = info.value("TotalSize").toLongLong();
     target.bCanEject = info.value("Ejectable").toBool();
     return target;

@@ -184,7 +184,11 @@ INSTANTIATE_TEST_SUITE_P(
                    false,
                    "asr: <b> [31mbad disk</b>"},
         VerdictRow{
-            "cutAtItsLength", {QByteArray(300, 'w') + "\n"}, false, QString(199, u'w') + QChar(0x2026)}),
+            "cutAtItsLength", {QByteArray(300, 'w') + "\n"}, false, QString(199, u'w') + QChar(0x2026)},
+        VerdictRow{"binaryLineSaysNothing",
+                   {"\tCould not restore\n\xff\xfe\xc3\x28\xa0\xa1\x00\xf0\x28\x8c\xbc\x80\n"},
+                   false,
+                   "Could not restore"}),
     [](const ::testing::TestParamInfo<VerdictRow>& row) { return row.param.name; });
 
 struct HostileRow {
@@ -223,9 +227,10 @@ INSTANTIATE_TEST_SUITE_P(
                       HostileRow{"blanksBeforeAStep",
                                  {kMegabyteOfBlanks + "Validating target...done\n"},
                                  {step(3), label("Validating target...")}},
+                      // A line is kept up to its limit only.
                       HostileRow{"wordsAndBlanks",
                                  {QByteArray("a ").repeated(1 << 19) + "\n"},
-                                 {Event::label(QString(QByteArray("a ").repeated(1 << 19).trimmed()))}},
+                                 {Event::label(QString(QByteArray("a ").repeated(2048).trimmed()))}},
                       HostileRow{"blanksInAPass",
                                  {"\tRestoring  " + kMegabyteOfBlanks + "....100\n"},
                                  {label("Cloning..."), step(5), tag(10, 1)}},

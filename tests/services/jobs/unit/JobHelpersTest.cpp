@@ -47,6 +47,11 @@ TEST(PrivateFolder, RefusesWhatStandsInTheWay) {
     EXPECT_FALSE(FileSystem::makePrivateFolder("/tmp/link")) << "a link planted at the name is not followed";
     EXPECT_EQ(modeOf(mac.host("/elsewhere")), modeOf(mac.host("/tmp"))) << "nor is its target changed";
     EXPECT_FALSE(FileSystem::makePrivateFolder("/../outside"));
+    QDir().mkpath(mac.host("/tmp/theirs"));
+    if (::chown(QFile::encodeName(mac.host("/tmp/theirs")).constData(), 65534, 65534) == 0) {
+        EXPECT_FALSE(FileSystem::makePrivateFolder("/tmp/theirs")) << "another user's folder is not reused";
+        EXPECT_NE(modeOf(mac.host("/tmp/theirs")), 0700U);
+    }
 }
 
 // The checked paths and the output steps zip is expected to print: one per file, one per entry below a
