@@ -23,6 +23,8 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <QRegularExpression>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -202,8 +204,12 @@ TEST_P(FailureReason, StandsBelowTheMessageClearOfEverythingElse) {
     EXPECT_EQ(result->messageLabel()->text(), "Some files copy failed!");
     const QLabel* reason = result->reasonLabel();
     EXPECT_EQ(reason->isVisibleTo(result->window()), !row.reason.isEmpty());
-    EXPECT_EQ(reason->text() == row.reason, !row.elided);
-    EXPECT_EQ(reason->text().contains(QChar(0x2026)), row.elided) << "a long reason is elided in the middle";
+    // Lines break at blanks, which they drop, or inside a word: compare what the words hold.
+    const auto words = [](QString text) { return text.remove(QRegularExpression(QStringLiteral("\\s"))); };
+    const QString shown = words(reason->text());
+    EXPECT_EQ(shown == words(row.reason), !row.elided);
+    EXPECT_EQ(shown.endsWith(QChar(0x2026)), row.elided)
+        << "a reason wraps over the lines it needs and only one longer than they hold is cut, at its end";
     EXPECT_EQ(
         !reason->toolTip().isEmpty() && reason->toolTip().contains(row.reason.section(QLatin1Char(' '), -1)),
         !row.reason.isEmpty())
@@ -227,11 +233,14 @@ INSTANTIATE_TEST_SUITE_P(
         ReasonRow{"copyWithout", [] { return std::make_unique<CopySorFWindowController>(); }, {}, false},
         ReasonRow{"copyShort", [] { return std::make_unique<CopySorFWindowController>(); },
                   QStringLiteral("Resource busy"), false},
-        ReasonRow{"imageLong", [] { return std::make_unique<ZIPEndWinodwController>(); }, kLongReason, true},
+        ReasonRow{"imageLong", [] { return std::make_unique<ZIPEndWinodwController>(); }, kLongReason, false},
         ReasonRow{"cloneShort", [] { return std::make_unique<CloneSystemEndWindowController>(); },
                   QStringLiteral("asr: Couldn't set up partitions"), false},
         ReasonRow{"cloneLong", [] { return std::make_unique<CloneSystemEndWindowController>(); }, kLongReason,
-                  true}),
+                  false},
+        ReasonRow{"cloneLongerThanItsLines",
+                  [] { return std::make_unique<CloneSystemEndWindowController>(); },
+                  kLongReason + QLatin1Char(' ') + kLongReason + QLatin1Char(' ') + kLongReason, true}),
     [](const auto& row) { return std::string(row.param.name); });
 
 // The prompt's button opens the privacy settings where the system has a Full Disk Access list.
