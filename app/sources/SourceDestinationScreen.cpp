@@ -128,9 +128,7 @@ void SourceDestinationScreen::chooseSource(const VolumeObj& volume) {
         showError(kSameVolumeMessage);
         return;
     }
-    usedSize_ = volume.volumeTotalSizeNum - volume.volumeFreeSizeNum;
-    showVolumeOnPanel(selectFromVC_, volume,
-                      QStringLiteral("%1 selected").arg(KVPublicUtilities::longlongDiskSize(usedSize_)));
+    showSourceVolume();
     lComboBox_->setlComboBoxEnde(true);
     comboBoxView_->show();
     changeSelectCopyType();
@@ -229,9 +227,7 @@ void SourceDestinationScreen::closeWindowWithSelect(const SharedFileNodeList& ro
     chosenIsWholeSource_ = false;
     const qsizetype count = roots ? checkedCount(*roots) : 0;
     if (roots && count == static_cast<qsizetype>(roots->size()) && !isDragValue_ && fromeVolume_) {
-        usedSize_ = fromeVolume_->volumeTotalSizeNum - fromeVolume_->volumeFreeSizeNum;
-        showVolumeOnPanel(selectFromVC_, *fromeVolume_,
-                          QStringLiteral("%1 selected").arg(KVPublicUtilities::longlongDiskSize(usedSize_)));
+        showSourceVolume();
     } else {
         showSetOnPanel(selectFromVC_, QStringLiteral("%1 files/folders").arg(count),
                        QStringLiteral("%1 selected").arg(KVPublicUtilities::longlongConvertVolSpace(total)));
@@ -244,6 +240,9 @@ void SourceDestinationScreen::closeWindowWithSelect(const SharedFileNodeList& ro
 void SourceDestinationScreen::changeSelectCopyType() {
     if (resettingCombo_) {
         return;
+    }
+    if (lComboBox_->selectType() == 0) {
+        takeWholeSource();
     }
     switch (checkSpace(figures())) {
         case SpaceVerdict::Unknown:
@@ -265,6 +264,23 @@ void SourceDestinationScreen::changeSelectCopyType() {
             setStartEnabled(differences_.tooSmallKeepsStartOn);
             return;
     }
+}
+
+// "Copy All Files" means the whole volume: a set chosen in the file list goes, and the panel shows the
+// volume again. A dropped set stays: it is the source itself.
+void SourceDestinationScreen::takeWholeSource() {
+    if (!fromeVolume_ || isDragValue_ || !chosenRoots_ || chosenIsWholeSource_) {
+        return;
+    }
+    chosenRoots_.reset();
+    selectFilesSize_ = -1;
+    showSourceVolume();
+}
+
+void SourceDestinationScreen::showSourceVolume() {
+    usedSize_ = fromeVolume_->volumeTotalSizeNum - fromeVolume_->volumeFreeSizeNum;
+    showVolumeOnPanel(selectFromVC_, *fromeVolume_,
+                      QStringLiteral("%1 selected").arg(KVPublicUtilities::longlongDiskSize(usedSize_)));
 }
 
 void SourceDestinationScreen::changeCloneButtonActon() {

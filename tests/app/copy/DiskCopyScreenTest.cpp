@@ -118,6 +118,7 @@ struct Road {
     std::optional<Files> copied;                          // none: everything on "Photos"
     InTheWay inTheWay = InTheWay::Nothing;
     const char* macPreset = "apple-silicon-13";
+    bool thenAllFiles = false;  // after the set, "Copy All Files" in the combo
 };
 
 void PrintTo(const Road& row, std::ostream* out) {
@@ -174,6 +175,10 @@ TEST_P(CopyRoad, CopiesThroughThePickerIntoANewDatedFolderByteForByte) {
     if (row.choose) {
         h.chooseSet(row.choose);
     }
+    if (row.thenAllFiles) {
+        h.chooseAllFiles();
+        EXPECT_EQ(h.panelName(1), "Photos") << "the volume, not the set";
+    }
     EXPECT_TRUE(h.startUsable());
     copytest::screenshot(h.window.get(), QStringLiteral("screen-") + row.name);
     h.answers.when(
@@ -207,6 +212,15 @@ INSTANTIATE_TEST_SUITE_P(
         Road{"WholeVolume", "usb-hfs", "Backup", kBackupFolder, {}, {}},
         Road{"ChosenSet", "usb-hfs", "Backup", kBackupFolder, chooseTrip,
              Files{{QStringLiteral("Photos/Trip/sea.png"), QByteArray(500, 's')}}},
+        Road{"AllFilesAfterAChosenSet",
+             "usb-hfs",
+             "Backup",
+             kBackupFolder,
+             chooseTrip,
+             {},
+             InTheWay::Nothing,
+             "apple-silicon-13",
+             true},
         Road{
             "RootVolumeOf10_14", nullptr, kRoot, "/" + kFolderName, {}, {}, InTheWay::Nothing, "intel-10.14"},
         Road{"RootVolumeOf13IsReadOnly", nullptr, kRoot, desktop() + kFolderName, {}, {}},
