@@ -171,7 +171,7 @@ void ListFileViewController::getRootNodeListWithPath(const QString& path) {
 void ListFileViewController::setArrForListWithArr(const SharedFileNodeList& roots, const QString& path) {
     searchPath_ = path;
     const SharedFileNodeList previous = std::exchange(
-        rootNodeArr_, std::make_shared<FileNodeList>(roots ? sources::copyTree(*roots) : FileNodeList{}));
+        rootNodeArr_, std::make_shared<FileNodeList>(roots ? FileNode::wholeCopy(*roots) : FileNodeList{}));
     reloadOutline();
     changeSelectAllButtonState();
 }

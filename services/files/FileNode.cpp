@@ -258,34 +258,36 @@ void FileNode::decendingSort() {
     }
 }
 
-// The root `node` and, below each partly checked node, its children, copied one level after another.
-std::unique_ptr<FileNode> FileNode::snapshotOf(const FileNode& node) {
-    const auto copyOf = [](const FileNode& from, FileNode* father) {
+// The root `node` and, below each node that the copy enters, its children, copied one level after another.
+std::unique_ptr<FileNode> FileNode::copyOf(const FileNode& node, bool whole) {
+    const auto copyOne = [](const FileNode& from, FileNode* father) {
         auto copy = std::make_unique<FileNode>(father, from.nativeName(), from.isDirectory_);
         if (from.rare_ && from.rare_->listedIn) {
             copy->rare().listedIn = from.rare_->listedIn;
         }
-        if (const QString* own = from.ownPath()) {
-            copy->rare().more().path = *own;
-        } else if (father == nullptr && !copy->listedIn()) {
+        if (from.rare_ && from.rare_->extra) {
+            copy->rare().extra = std::make_unique<Extra>(*from.rare_->extra);
+        }
+        if (father == nullptr && !copy->listedIn() && copy->ownPath() == nullptr) {
             copy->rare().more().path = from.path();
         }
         copy->state_.store(from.state_.load());
         copy->size_ = from.size_;
+        copy->isExpand_ = from.isExpand_;
         return copy;
     };
-    auto root = copyOf(node, nullptr);
+    auto root = copyOne(node, nullptr);
     std::vector<std::pair<const FileNode*, FileNode*>> pending{{&node, root.get()}};
     while (!pending.empty()) {
         const auto [from, to] = pending.back();
         pending.pop_back();
-        if (from->state() != kPartlyChecked || !from->rare_) {
+        if ((!whole && from->state() != kPartlyChecked) || !from->rare_ || from->rare_->children.empty()) {
             continue;
         }
         FileNodeList& children = to->rare().children;
         children.reserve(from->rare_->children.size());
         for (const auto& child : from->rare_->children) {
-            children.push_back(copyOf(*child, to));
+            children.push_back(copyOne(*child, to));
             pending.emplace_back(child.get(), children.back().get());
         }
     }
@@ -296,7 +298,16 @@ FileNodeList FileNode::checkedSnapshot(const FileNodeList& roots) {
     FileNodeList copies;
     copies.reserve(roots.size());
     for (const auto& root : roots) {
-        copies.push_back(snapshotOf(*root));
+        copies.push_back(copyOf(*root, false));
+    }
+    return copies;
+}
+
+FileNodeList FileNode::wholeCopy(const FileNodeList& roots) {
+    FileNodeList copies;
+    copies.reserve(roots.size());
+    for (const auto& root : roots) {
+        copies.push_back(copyOf(*root, true));
     }
     return copies;
 }
@@ -306,7 +317,7 @@ void FileNode::take(PendingSnapshot& pending) {
         t_takingSnapshot = true;
         pending.taken.reserve(pending.roots.size());
         for (const FileNode* root : pending.roots) {
-            pending.taken.push_back(snapshotOf(*root));
+            pending.taken.push_back(copyOf(*root, false));
         }
         t_takingSnapshot = false;
     });

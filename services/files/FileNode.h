@@ -65,6 +65,8 @@ public:
     QString path() const;
     // The folder a scan listed this root in, whose entry `nativeName` it is; none for other nodes.
     const ListedFolder* listedIn() const;
+    // The path of a node made from a path, which does not follow from its father's; none for other nodes.
+    const QString* ownPath() const;
     void setPath(const QString& path);
     bool isDirectory() const { return isDirectory_; }
     void setIsDirectory(bool isDirectory);
@@ -99,6 +101,9 @@ public:
     // A copy of what a worker needs of `roots`: every root with its state, and below each partly checked
     // node its children, down to the checked and unchecked nodes, which are copied without children.
     static FileNodeList checkedSnapshot(const FileNodeList& roots);
+    // A copy of every node of `roots` that is loaded, each as it is (state, size, expansion), its name as
+    // stored on disk.
+    static FileNodeList wholeCopy(const FileNodeList& roots);
     // The same snapshot taken on the global queue and handed to `done` there, so that a large selection never
     // holds the caller. Call it where the tree is changed (the main thread). Until the snapshot is taken, any
     // change to a node (a setter, `children()`, a node's end) first waits for it or takes it itself: the
@@ -118,9 +123,9 @@ private:
     }
     static void takePendingSnapshots();
     static void take(PendingSnapshot& pending);
-    static std::unique_ptr<FileNode> snapshotOf(const FileNode& node);
+    // `whole`: every loaded node; otherwise the checked part.
+    static std::unique_ptr<FileNode> copyOf(const FileNode& node, bool whole);
     Rare& rare();
-    const QString* ownPath() const;
     void storeName(std::string_view name);
     void freeName();
 

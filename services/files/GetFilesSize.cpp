@@ -41,7 +41,7 @@ quint64 GetFilesSize::sumChecked(const FileNodeList& nodes) {
     quint64 total = 0;
     for (const auto& node : nodes) {
         if (node->state() == FileNode::kChecked) {
-            total += node->isDirectory() ? getFileSizeWithPat(node->path(), 0) : node->size();
+            total += node->isDirectory() ? NodeTreeOperator::bytesBelow(*node) : node->size();
         } else if (node->state() == FileNode::kPartlyChecked) {
             total += sumChecked(node->children());
         }

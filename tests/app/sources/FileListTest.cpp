@@ -22,6 +22,11 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -54,6 +59,10 @@ protected:
         file.write(QByteArray(size, 'x'));
     }
     qint64 bytes(const QString& name) const { return QFileInfo(sim.host(kTree + u'/' + name)).size(); }
+    qint64 everyByte() const {
+        return bytes("b.bin") + bytes("a.txt") + bytes("x.txt") + bytes("Folder/c.txt") +
+               bytes("Folder/d.txt") + bytes("More/e.txt") + bytes("Tool.app/Contents/Info.plist");
+    }
 
     // Opens a list window on the screen and scans `path` into it, waiting for the scan's end.
     ListFileViewController* open(const QString& path) {
@@ -205,6 +214,46 @@ TEST_F(FileListTest, ClosingWithoutDoneLeavesTheScreensChoice) {
     EXPECT_EQ(states({"b.bin", "a.txt"}), QStringLiteral("11"));
 }
 
+// A choice handed back to the list keeps each name as stored on disk: a folder whose name is not UTF-8 opens
+// and counts in the copy as in the first list.
+TEST_F(FileListTest, AReopenedChoiceKeepsTheNamesAsStoredOnDisk) {
+    const QByteArray folder = QFile::encodeName(sim.host(kTree)) + "/caf\xe9";
+    ASSERT_EQ(::mkdir(folder.constData(), 0755), 0);
+    const int fd = ::open((folder + "/inner.txt").constData(), O_CREAT | O_WRONLY, 0644);
+    ASSERT_EQ(::write(fd, "7 bytes", 7), 7);
+    ::close(fd);
+    const auto cafe = [this]() -> FileNode* {
+        for (const auto& root : *list()->rootNodeArr()) {
+            if (root->nativeName() == "caf\xe9") {
+                return root.get();
+            }
+        }
+        return nullptr;
+    };
+    open(kTree);
+    QTest::mouseClick(list()->doneButton(), Qt::LeftButton);
+    ASSERT_TRUE(done());
+    const qint64 total = screen.chosenTotal;
+    EXPECT_EQ(total, everyByte() + 7);
+    for (int opening = 0; opening < 2; ++opening) {
+        SCOPED_TRACE(opening);
+        wc = std::make_unique<DiskListWC>();
+        wc->setDelegate(&screen);
+        wc->window()->show();
+        list()->setArrForListWithArr(screen.chosenRoots, kTree);
+        ASSERT_TRUE(waitFor([this] { return !list()->isScan(); }));
+        ASSERT_TRUE(cafe());
+        screen.calls.clear();
+        QTest::mouseClick(list()->doneButton(), Qt::LeftButton);
+        ASSERT_TRUE(done());
+        EXPECT_EQ(screen.chosenTotal, total);
+    }
+    list()->outlineViewItemDidExpand(cafe());
+    ASSERT_EQ(cafe()->children().size(), 1U);
+    EXPECT_EQ(cafe()->children().front()->nativeName(), "inner.txt");
+    std::filesystem::remove_all(folder.toStdString());
+}
+
 TEST_F(FileListTest, EveryRootLeavesTheScanningState) {
     const struct {
         const char* what;
@@ -256,9 +305,7 @@ TEST_F(FileListTest, DoneDuringTheScanWaitsForItsEnd) {
     EXPECT_TRUE(wc->window()->isVisible());
     ASSERT_TRUE(done());
     EXPECT_FALSE(list()->isScan());
-    EXPECT_EQ(screen.chosenTotal, bytes("b.bin") + bytes("a.txt") + bytes("x.txt") + bytes("Folder/c.txt") +
-                                      bytes("Folder/d.txt") + bytes("More/e.txt") +
-                                      bytes("Tool.app/Contents/Info.plist"));
+    EXPECT_EQ(screen.chosenTotal, everyByte());
 }
 
 // Every level of a deep tree opens by its triangle, checks by its box where it is drawn, and shows its name.
