@@ -29,6 +29,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 using copytest::click;
 using copytest::Files;
 using copytest::Harness;
@@ -525,6 +527,22 @@ INSTANTIATE_TEST_SUITE_P(
               "add some files",
               "USB",
               0},
+        Check{"DroppedLinkToTheDestinationIsCopiedAsALink",
+              [](Harness& h) {
+                  h.attach(QStringLiteral("Backup"), {}, QStringLiteral("usb-hfs"));
+                  ASSERT_TRUE(h.pick(2, QStringLiteral("Backup")));
+                  ASSERT_EQ(
+                      ::symlink("/Volumes/Backup",
+                                QFile::encodeName(h.sim.host(QStringLiteral("/Volumes/USB/to-backup")))),
+                      0);
+                  h.drop({QStringLiteral("/Volumes/USB/to-backup")});
+                  h.copyNow();
+              },
+              {},
+              true,
+              "add some files",
+              "Backup",
+              1},
         Check{"CopyNowAndTheFileListWaitForTheScan",
               [](Harness& h) {
                   h.pickBoth(QStringLiteral("USB"), kRoot);
