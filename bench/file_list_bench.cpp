@@ -1,8 +1,10 @@
 // The file list with 200,000 entries at the root of a volume, shown in its window: how long a check click,
 // the select-all box, opening a folder, choosing a row far down and a move of the arrow key hold the main
 // thread (from the call until every event it caused, the repaint included, has been handled), and the heap
-// bytes per entry that the open list costs beside its nodes. Build with optimisation and no sanitizers
-// (-DCMAKE_BUILD_TYPE=Release -DTAVRUN_TESTS=OFF); it runs offscreen unless QT_QPA_PLATFORM says otherwise.
+// bytes per entry that the open list costs beside its nodes; and the screen's road through the list on a
+// real folder of 200,000 files, five times over (OpenDoneCycles, below). Build with optimisation and no
+// sanitizers (-DCMAKE_BUILD_TYPE=Release -DTAVRUN_TESTS=OFF); it runs offscreen unless QT_QPA_PLATFORM says
+// otherwise.
 //
 // Measured on the 8-core build machine under a load of about 20: a check click 1.9 ms (72.5 ms when the
 // whole model was reset and every root expanded again), the select-all box 2.7 ms (69.5), opening or
@@ -12,19 +14,32 @@
 #include "app/sources/DiskListWC.h"
 #include "app/sources/FileOutlineModel.h"
 #include "app/sources/ListFileViewController.h"
+#include "app/sources/SelectDiskViewController.h"
+#include "app/sources/SourceDestinationScreen.h"
+#include "platform/Dispatch.h"
+#include "services/files/EumeRoot.h"
 #include "services/files/FileNode.h"
 #include "ui-kit/tables/NewOutlineView.h"
 #include "ui-kit/windows/TCImageWindow.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QKeyEvent>
 #include <QProcess>
+#include <QTemporaryDir>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -155,6 +170,181 @@ void bytesPerEntry(benchmark::State& state) {
     }
 }
 
+// The screen's road through the file list, five times over, on a real folder of kEntries files: the magnifier
+// (a fresh scan the first time, the choice handed back after), then "Done" once the rows show. Measured: how
+// long the rows take beside the folder's listing alone, the longest the main thread is held at an opening,
+// a re-opening and a closing (the gap between the ticks of a 1 ms timer), and the resident size after the
+// first and the fifth cycle. Run in a process of its own, so that the resident size is the road's.
+
+class CycleScreen : public sources::SourceDestinationScreen {
+    Q_OBJECT
+
+public:
+    CycleScreen() : SourceDestinationScreen(sources::kCopyDiskSteps, QString(), QString(), nullptr) {}
+    void cloneButtonAction() override {}
+};
+
+// Ticks every millisecond and keeps the longest gap between two ticks since it was last taken.
+class Heartbeat {
+public:
+    Heartbeat() {
+        timer_.setTimerType(Qt::PreciseTimer);
+        timer_.setInterval(1);
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            const qint64 now = clock_.nsecsElapsed();
+            longest_ = std::max(longest_, now - last_);
+            last_ = now;
+            if (onTick) {
+                onTick();
+            }
+        });
+        clock_.start();
+        timer_.start();
+    }
+    double takeLongestMs() {
+        const double longest = static_cast<double>(longest_) / 1e6;
+        longest_ = 0;
+        return longest;
+    }
+    std::function<void()> onTick;
+
+private:
+    QTimer timer_;
+    QElapsedTimer clock_;
+    qint64 last_ = 0;
+    qint64 longest_ = 0;
+};
+
+void makeFolder(const QString& folder) {
+    const QByteArray base = QFile::encodeName(folder);
+    for (int i = 0; i < kEntries; ++i) {
+        const QByteArray name = base + "/file" + QByteArray::number(i).rightJustified(6, '0') + ".txt";
+        const int fd = ::open(name.constData(), O_CREAT | O_WRONLY, 0644);
+        if (fd >= 0) {
+            (void)::ftruncate(fd, i % 1000);
+            ::close(fd);
+        }
+    }
+}
+
+double residentMb() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) {
+        return 0;
+    }
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:")) {
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+        }
+    }
+    return 0;
+}
+
+void serveFor(std::chrono::milliseconds span) {
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < span.count()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+}
+
+void serveUntil(const std::function<bool()>& done) {
+    while (!done()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+}
+
+// Serves the main thread until the global queue is idle (its workers may wait for the main thread), then for
+// `span` more.
+void quietFor(std::chrono::milliseconds span) {
+    serveUntil([] { return platform::waitForGlobalQueue(std::chrono::milliseconds::zero()); });
+    serveFor(span);
+}
+
+// The shallow scan of the folder alone, to its end.
+double listingMs(const QString& folder) {
+    struct End : EumeRootDelegate {
+        void endScan() override { ended = true; }
+        bool ended = false;
+    } end;
+    EumeRoot scanner;
+    scanner.setEumeDelegate(&end);
+    QElapsedTimer timer;
+    timer.start();
+    scanner.eumeAllRootFileNodeWithRootArr(std::make_shared<FileNodeList>(), folder);
+    serveUntil([&] { return end.ended; });
+    return static_cast<double>(timer.nsecsElapsed()) / 1e6;
+}
+
+int printOpenDoneCycles(const QString& folder) {
+    constexpr int kCycles = 5;
+    const double listing = listingMs(folder);
+    CycleScreen screen;
+    VolumeObj volume;
+    volume.volumeName = QStringLiteral("Big");
+    volume.volumePath = volume.volumeMountPoint = folder;
+    volume.volumeTotalSizeNum = qint64{1} << 40;
+    volume.volumeFreeSizeNum = qint64{1} << 39;
+    screen.selectDiskButton(1, nullptr);
+    screen.doSelectDiskWithVolume(volume);
+    serveUntil([&] { return !screen.diskPicker().selectDiskVC()->isLoading(); });
+    quietFor(std::chrono::milliseconds(300));
+
+    Heartbeat beat;
+    std::array<double, kCycles> rows{};
+    std::array<double, kCycles> openStall{};
+    std::array<double, kCycles> closeStall{};
+    std::array<double, kCycles> resident{};
+    for (int cycle = 0; cycle < kCycles; ++cycle) {
+        QElapsedTimer opened;
+        bool shown = false;
+        beat.takeLongestMs();
+        beat.onTick = [&] {
+            DiskListWC* list = screen.diskListWC();
+            if (shown || !list) {
+                return;
+            }
+            NewOutlineView* outline = list->listFileVC()->outlineView();
+            if (!list->listFileVC()->isScan() && outline->indexAt(QPoint(2, 2)).isValid()) {
+                shown = true;
+                rows[cycle] = static_cast<double>(opened.nsecsElapsed()) / 1e6;
+                openStall[cycle] = beat.takeLongestMs();
+                QTimer::singleShot(0, list->listFileVC(), &ListFileViewController::doneButtonAction);
+            }
+        };
+        opened.start();
+        screen.doShowSearchView();  // returns when "Done" has closed the list
+        beat.onTick = {};
+        quietFor(std::chrono::milliseconds(300));
+        closeStall[cycle] = beat.takeLongestMs();
+        resident[cycle] = residentMb();
+    }
+    std::printf("%.1f %.1f %.1f %.1f %.1f %.1f %.1f %.1f\n", listing, rows[0],
+                *std::max_element(rows.begin() + 1, rows.end()), openStall[0],
+                *std::max_element(openStall.begin() + 1, openStall.end()),
+                *std::max_element(closeStall.begin(), closeStall.end()), resident[0], resident[kCycles - 1]);
+    return 0;
+}
+
+void openDoneCycles(benchmark::State& state) {
+    QTemporaryDir folder;
+    makeFolder(folder.path());
+    for (auto _ : state) {
+        QProcess child;
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--open-done-cycles"), folder.path()});
+        child.waitForFinished(-1);
+        const QList<QByteArray> figures = child.readAllStandardOutput().trimmed().split(' ');
+        const char* const names[] = {"listing_ms",        "rows_ms",          "reopen_rows_ms",
+                                     "open_stall_ms",     "reopen_stall_ms",  "close_stall_ms",
+                                     "resident_first_mb", "resident_fifth_mb"};
+        for (int i = 0; i < 8; ++i) {
+            state.counters[names[i]] = figures.value(i).toDouble();
+        }
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -165,6 +355,9 @@ int main(int argc, char** argv) {
     if (argc > 1 && qstrcmp(argv[1], "--bytes-per-entry") == 0) {
         return printBytesPerEntry();
     }
+    if (argc > 2 && qstrcmp(argv[1], "--open-done-cycles") == 0) {
+        return printOpenDoneCycles(QString::fromLocal8Bit(argv[2]));
+    }
     const auto timed = [](benchmark::internal::Benchmark* b) {
         b->UseManualTime()->Iterations(40)->Unit(benchmark::kMillisecond);
     };
@@ -174,8 +367,13 @@ int main(int argc, char** argv) {
     timed(benchmark::RegisterBenchmark("FileList200k/SelectADeepRow", selectADeepRow));
     timed(benchmark::RegisterBenchmark("FileList200k/ArrowKey", arrowKey));
     benchmark::RegisterBenchmark("FileList200k/BytesPerEntry", bytesPerEntry)->Iterations(1);
+    benchmark::RegisterBenchmark("FileList200k/OpenDoneCycles", openDoneCycles)
+        ->Iterations(1)
+        ->Unit(benchmark::kMillisecond);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;
 }
+
+#include "file_list_bench.moc"
