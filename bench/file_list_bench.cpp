@@ -41,8 +41,10 @@
 #include <array>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -184,35 +186,49 @@ public:
     void cloneButtonAction() override {}
 };
 
-// Ticks every millisecond and keeps the longest gap between two ticks since it was last taken.
+// Ticks every millisecond and keeps, since it was last asked, the longest gap between two ticks (the wall
+// time the main thread was held) and the most processor time the main thread spent within one gap (the part
+// that was its own work, not a wait for a processor on a busy machine).
 class Heartbeat {
 public:
+    struct Gap {
+        double wallMs = 0;
+        double busyMs = 0;
+    };
+
     Heartbeat() {
         timer_.setTimerType(Qt::PreciseTimer);
         timer_.setInterval(1);
         QObject::connect(&timer_, &QTimer::timeout, [this] {
             const qint64 now = clock_.nsecsElapsed();
-            longest_ = std::max(longest_, now - last_);
+            const qint64 busy = threadTime();
+            longest_.wallMs = std::max(longest_.wallMs, static_cast<double>(now - last_) / 1e6);
+            longest_.busyMs = std::max(longest_.busyMs, static_cast<double>(busy - lastBusy_) / 1e6);
             last_ = now;
+            lastBusy_ = busy;
             if (onTick) {
                 onTick();
             }
         });
         clock_.start();
+        lastBusy_ = threadTime();
         timer_.start();
     }
-    double takeLongestMs() {
-        const double longest = static_cast<double>(longest_) / 1e6;
-        longest_ = 0;
-        return longest;
-    }
+    Gap takeLongest() { return std::exchange(longest_, Gap{}); }
     std::function<void()> onTick;
 
 private:
+    static qint64 threadTime() {
+        timespec now{};
+        ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return qint64{now.tv_sec} * 1'000'000'000 + now.tv_nsec;
+    }
+
     QTimer timer_;
     QElapsedTimer clock_;
     qint64 last_ = 0;
-    qint64 longest_ = 0;
+    qint64 lastBusy_ = 0;
+    Gap longest_;
 };
 
 void makeFolder(const QString& folder) {
@@ -292,13 +308,13 @@ int printOpenDoneCycles(const QString& folder) {
 
     Heartbeat beat;
     std::array<double, kCycles> rows{};
-    std::array<double, kCycles> openStall{};
-    std::array<double, kCycles> closeStall{};
+    std::array<Heartbeat::Gap, kCycles> opening{};
+    std::array<Heartbeat::Gap, kCycles> closing{};
     std::array<double, kCycles> resident{};
     for (int cycle = 0; cycle < kCycles; ++cycle) {
         QElapsedTimer opened;
         bool shown = false;
-        beat.takeLongestMs();
+        beat.takeLongest();
         beat.onTick = [&] {
             DiskListWC* list = screen.diskListWC();
             if (shown || !list) {
@@ -308,7 +324,7 @@ int printOpenDoneCycles(const QString& folder) {
             if (!list->listFileVC()->isScan() && outline->indexAt(QPoint(2, 2)).isValid()) {
                 shown = true;
                 rows[cycle] = static_cast<double>(opened.nsecsElapsed()) / 1e6;
-                openStall[cycle] = beat.takeLongestMs();
+                opening[cycle] = beat.takeLongest();
                 QTimer::singleShot(0, list->listFileVC(), &ListFileViewController::doneButtonAction);
             }
         };
@@ -316,13 +332,23 @@ int printOpenDoneCycles(const QString& folder) {
         screen.doShowSearchView();  // returns when "Done" has closed the list
         beat.onTick = {};
         quietFor(std::chrono::milliseconds(300));
-        closeStall[cycle] = beat.takeLongestMs();
+        closing[cycle] = beat.takeLongest();
         resident[cycle] = residentMb();
     }
-    std::printf("%.1f %.1f %.1f %.1f %.1f %.1f %.1f %.1f\n", listing, rows[0],
-                *std::max_element(rows.begin() + 1, rows.end()), openStall[0],
-                *std::max_element(openStall.begin() + 1, openStall.end()),
-                *std::max_element(closeStall.begin(), closeStall.end()), resident[0], resident[kCycles - 1]);
+    const auto worst = [](auto first, auto last) {
+        Heartbeat::Gap most;
+        for (auto it = first; it != last; ++it) {
+            most.wallMs = std::max(most.wallMs, it->wallMs);
+            most.busyMs = std::max(most.busyMs, it->busyMs);
+        }
+        return most;
+    };
+    const Heartbeat::Gap reopening = worst(opening.begin() + 1, opening.end());
+    const Heartbeat::Gap closed = worst(closing.begin(), closing.end());
+    std::printf("%.1f %.1f %.1f %.1f %.1f %.1f %.1f %.1f %.1f %.1f %.1f\n", listing, rows[0],
+                *std::max_element(rows.begin() + 1, rows.end()), opening[0].wallMs, opening[0].busyMs,
+                reopening.wallMs, reopening.busyMs, closed.wallMs, closed.busyMs, resident[0],
+                resident[kCycles - 1]);
     return 0;
 }
 
@@ -337,9 +363,10 @@ void openDoneCycles(benchmark::State& state) {
         child.waitForFinished(-1);
         const QList<QByteArray> figures = child.readAllStandardOutput().trimmed().split(' ');
         const char* const names[] = {"listing_ms",        "rows_ms",          "reopen_rows_ms",
-                                     "open_stall_ms",     "reopen_stall_ms",  "close_stall_ms",
+                                     "open_stall_ms",     "open_busy_ms",     "reopen_stall_ms",
+                                     "reopen_busy_ms",    "close_stall_ms",   "close_busy_ms",
                                      "resident_first_mb", "resident_fifth_mb"};
-        for (int i = 0; i < 8; ++i) {
+        for (int i = 0; i < 11; ++i) {
             state.counters[names[i]] = figures.value(i).toDouble();
         }
     }

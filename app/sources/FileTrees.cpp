@@ -12,7 +12,7 @@ bool rootOrder(const std::unique_ptr<FileNode>& a, const std::unique_ptr<FileNod
     if (!a->isDirectory() && a->size() != b->size()) {
         return a->size() > b->size();
     }
-    return a->name() < b->name();
+    return a->nativeName() < b->nativeName();
 }
 
 }  // namespace

@@ -24,6 +24,7 @@
 #include <QLabel>
 
 #include <algorithm>
+#include <utility>
 
 namespace sources {
 
@@ -119,7 +120,7 @@ void SourceDestinationScreen::chooseSource(const VolumeObj& volume) {
     dropScan();
     fromeVolume_ = volume;
     selectFilesSize_ = -1;
-    chosenRoots_.reset();
+    setChosenRoots(nullptr);
     chosenIsWholeSource_ = false;
     isDragValue_ = false;
     resetCombo(0);
@@ -157,7 +158,7 @@ void SourceDestinationScreen::closeDiskValue(qint32 diskFrom) {
 void SourceDestinationScreen::clearSource(bool keepSet) {
     dropScan();
     if (!keepSet) {
-        chosenRoots_.reset();
+        setChosenRoots(nullptr);
         chosenIsWholeSource_ = false;
     }
     fromeVolume_.reset();
@@ -188,7 +189,7 @@ void SourceDestinationScreen::viewDragAction(const SharedFileNodeList& roots) {
     dropScan();
     resetCombo(0);
     isDragValue_ = true;
-    chosenRoots_ = roots;
+    setChosenRoots(roots);
     chosenIsWholeSource_ = false;
     // The dropped set is the source now: the volume shown before no longer counts.
     fromeVolume_.reset();
@@ -223,7 +224,7 @@ void SourceDestinationScreen::doShowSearchView() {
 
 void SourceDestinationScreen::closeWindowWithSelect(const SharedFileNodeList& roots, qint64 total) {
     qCInfo(lcApp) << "---" << (roots ? roots->size() : 0) << "roots";
-    chosenRoots_ = roots;
+    setChosenRoots(roots);
     chosenIsWholeSource_ = false;
     const qsizetype count = roots ? checkedCount(*roots) : 0;
     if (roots && count == static_cast<qsizetype>(roots->size()) && !isDragValue_ && fromeVolume_) {
@@ -272,9 +273,13 @@ void SourceDestinationScreen::takeWholeSource() {
     if (!fromeVolume_ || isDragValue_ || !chosenRoots_ || chosenIsWholeSource_) {
         return;
     }
-    chosenRoots_.reset();
+    setChosenRoots(nullptr);
     selectFilesSize_ = -1;
     showSourceVolume();
+}
+
+void SourceDestinationScreen::setChosenRoots(SharedFileNodeList roots) {
+    FileNode::releaseInBackground(std::exchange(chosenRoots_, std::move(roots)));
 }
 
 void SourceDestinationScreen::showSourceVolume() {
@@ -326,8 +331,7 @@ void SourceDestinationScreen::scanEnded() {
     if (!scanRoots_) {
         return;  // dropped: the source changed meanwhile
     }
-    chosenRoots_ = std::move(scanRoots_);
-    scanRoots_.reset();
+    setChosenRoots(std::exchange(scanRoots_, nullptr));
     chosenIsWholeSource_ = true;
     wholeSourceScanned();
 }
@@ -335,7 +339,7 @@ void SourceDestinationScreen::scanEnded() {
 void SourceDestinationScreen::dropScan() {
     if (scanRoots_) {
         controller_->stopScan();
-        scanRoots_.reset();
+        FileNode::releaseInBackground(std::exchange(scanRoots_, nullptr));
     }
 }
 

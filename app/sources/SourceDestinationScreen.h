@@ -142,6 +142,8 @@ private:
     void clearSource(bool keepSet);
     void clearDestination();
     void takeWholeSource();
+    // The roots a job takes from now on; the former ones go in the background.
+    void setChosenRoots(SharedFileNodeList roots);
     // The source volume on its panel, with its used bytes.
     void showSourceVolume();
     // Sets the combo's type without telling the screen: the screen checks the new state itself.

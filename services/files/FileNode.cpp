@@ -34,6 +34,7 @@ struct FileNode::Rare {
 // A snapshot waiting to be taken: by its worker, or by the first change to the tree, whoever comes first.
 struct FileNode::PendingSnapshot {
     std::vector<const FileNode*> roots;
+    bool whole = false;
     std::once_flag once;
     FileNodeList taken;
 };
@@ -303,21 +304,12 @@ FileNodeList FileNode::checkedSnapshot(const FileNodeList& roots) {
     return copies;
 }
 
-FileNodeList FileNode::wholeCopy(const FileNodeList& roots) {
-    FileNodeList copies;
-    copies.reserve(roots.size());
-    for (const auto& root : roots) {
-        copies.push_back(copyOf(*root, true));
-    }
-    return copies;
-}
-
 void FileNode::take(PendingSnapshot& pending) {
     std::call_once(pending.once, [&] {
         t_takingSnapshot = true;
         pending.taken.reserve(pending.roots.size());
         for (const FileNode* root : pending.roots) {
-            pending.taken.push_back(copyOf(*root, false));
+            pending.taken.push_back(copyOf(*root, pending.whole));
         }
         t_takingSnapshot = false;
     });
@@ -339,7 +331,23 @@ void FileNode::takePendingSnapshots() {
 
 void FileNode::checkedSnapshotInBackground(const FileNodeList& roots,
                                            std::function<void(FileNodeList)> done) {
+    copyInBackground(roots, false, std::move(done));
+}
+
+void FileNode::wholeCopyInBackground(const FileNodeList& roots, std::function<void(FileNodeList)> done) {
+    copyInBackground(roots, true, std::move(done));
+}
+
+void FileNode::releaseInBackground(SharedFileNodeList list) {
+    if (list) {
+        platform::globalAsync([list = std::move(list)]() mutable { list.reset(); });
+    }
+}
+
+void FileNode::copyInBackground(const FileNodeList& roots, bool whole,
+                                std::function<void(FileNodeList)> done) {
     auto pending = std::make_shared<PendingSnapshot>();
+    pending->whole = whole;
     pending->roots.reserve(roots.size());
     for (const auto& root : roots) {
         pending->roots.push_back(root.get());

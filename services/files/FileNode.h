@@ -87,7 +87,10 @@ public:
     QRectF checkBoxRect() const;
     void setCheckBoxRect(const QRectF& rect);
     bool isExpand() const { return isExpand_; }
-    void setIsExpand(bool expanded) { isExpand_ = expanded; }
+    void setIsExpand(bool expanded) {
+        settleSnapshots();
+        isExpand_ = expanded;
+    }
 
     // `less` means this node sorts first: the larger size comes first.
     std::strong_ordering compareSize(const FileNode& other) const { return other.size_ <=> size_; }
@@ -101,15 +104,18 @@ public:
     // A copy of what a worker needs of `roots`: every root with its state, and below each partly checked
     // node its children, down to the checked and unchecked nodes, which are copied without children.
     static FileNodeList checkedSnapshot(const FileNodeList& roots);
-    // A copy of every node of `roots` that is loaded, each as it is (state, size, expansion), its name as
-    // stored on disk.
-    static FileNodeList wholeCopy(const FileNodeList& roots);
+
     // The same snapshot taken on the global queue and handed to `done` there, so that a large selection never
     // holds the caller. Call it where the tree is changed (the main thread). Until the snapshot is taken, any
     // change to a node (a setter, `children()`, a node's end) first waits for it or takes it itself: the
     // snapshot shows the tree as it was at this call.
     static void checkedSnapshotInBackground(const FileNodeList& roots,
                                             std::function<void(FileNodeList)> done);
+    // In the same way, a copy of every node of `roots` that is loaded, each as it is (state, size,
+    // expansion), its name as stored on disk.
+    static void wholeCopyInBackground(const FileNodeList& roots, std::function<void(FileNodeList)> done);
+    // Lets `list` go on the global queue, so that the end of a large tree never holds the caller.
+    static void releaseInBackground(SharedFileNodeList list);
 
 private:
     struct Rare;
@@ -123,6 +129,8 @@ private:
     }
     static void takePendingSnapshots();
     static void take(PendingSnapshot& pending);
+    static void copyInBackground(const FileNodeList& roots, bool whole,
+                                 std::function<void(FileNodeList)> done);
     // `whole`: every loaded node; otherwise the checked part.
     static std::unique_ptr<FileNode> copyOf(const FileNode& node, bool whole);
     Rare& rare();

@@ -196,7 +196,7 @@ TEST_F(FileListTest, ClosingWithoutDoneLeavesTheScreensChoice) {
     wc->setDelegate(&screen);
     wc->window()->show();
     list()->setArrForListWithArr(chosen, kTree);
-    QCoreApplication::processEvents();
+    ASSERT_TRUE(waitFor([this] { return !list()->isScan(); })) << "the copy shows";
     EXPECT_NE(list()->rootNodeArr(), chosen);
     EXPECT_EQ(states({"b.bin", "a.txt"}), QStringLiteral("01"));
     clickCheckBox(QStringLiteral("b.bin"));
@@ -387,8 +387,13 @@ TEST_F(FileListTest, AListDestroyedWhileItWorksIsLeftAlone) {
     wc->showDetailWithPath(QStringLiteral("/"));
     wc.reset();  // while scanning
     open(kTree);
+    const SharedFileNodeList roots = list()->rootNodeArr();
     QTest::mouseClick(list()->doneButton(), Qt::LeftButton);
     wc.reset();  // while totalling
+    wc = std::make_unique<DiskListWC>();
+    wc->setDelegate(&screen);
+    wc->listFileVC()->setArrForListWithArr(roots, kTree);
+    wc.reset();  // while copying a choice
     EXPECT_TRUE(waitFor([] {
         return platform::waitForGlobalQueue(std::chrono::milliseconds::zero());
     }));                                   // serving workers that report
