@@ -1,5 +1,6 @@
 #include "services/files/FileNode.h"
 
+#include "platform/Allocator.h"
 #include "platform/Dispatch.h"
 #include "services/utilities/SystemFolder.h"
 
@@ -338,10 +339,19 @@ void FileNode::wholeCopyInBackground(const FileNodeList& roots, std::function<vo
     copyInBackground(roots, true, std::move(done));
 }
 
+// A large tree is made on one worker thread and let go on another: its pages go back to the system only when
+// asked for, once the last of the releases under way has ended.
 void FileNode::releaseInBackground(SharedFileNodeList list) {
-    if (list) {
-        platform::globalAsync([list = std::move(list)]() mutable { list.reset(); });
+    if (!list) {
+        return;
     }
+    pendingReleases_.fetch_add(1);
+    platform::globalAsync([list = std::move(list)]() mutable {
+        list.reset();
+        if (pendingReleases_.fetch_sub(1) == 1) {
+            platform::releaseFreedMemory();
+        }
+    });
 }
 
 void FileNode::copyInBackground(const FileNodeList& roots, bool whole,

@@ -139,6 +139,7 @@ private:
 
     static constexpr std::uint32_t kShortName = 24;
     static inline std::atomic<int> pendingSnapshots_{0};
+    static inline std::atomic<int> pendingReleases_{0};
 
     FileNode* father_ = nullptr;
     std::unique_ptr<Rare> rare_;  // children, the folder a scan listed, and what few nodes use

@@ -17,8 +17,9 @@ void GetFilesSize::getAllFilesSizeWithArr(const FileNodeList& roots) {
     }
     owner_ = std::make_shared<std::atomic<GetFilesSize*>>(this);
     allFileSize_ = 0;
-    FileNode::checkedSnapshotInBackground(roots, [owner = owner_](const FileNodeList& snapshot) {
+    FileNode::checkedSnapshotInBackground(roots, [owner = owner_](FileNodeList snapshot) {
         const auto total = static_cast<qint64>(sumChecked(snapshot));
+        FileNode::releaseInBackground(std::make_shared<FileNodeList>(std::move(snapshot)));
         qCInfo(lcServices, "---%lld | %s", total, qUtf8Printable(KVPublicUtilities::longlongDiskSize(total)));
         platform::mainSync([&] {
             GetFilesSize* self = owner->load();
