@@ -17,6 +17,7 @@
 #include "ui-kit/tables/TROverlayScrollView.h"
 
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QProgressBar>
 #include <QScrollBar>
@@ -70,6 +71,7 @@ ListFileViewController::ListFileViewController(QWidget* parent) : QWidget(parent
     outlineView_->setItemDelegateForColumn(static_cast<int>(FileColumn::Name),
                                            new ImageAndTextCell(outlineView_));
     TROverlayScrollView::installOn(outlineView_);
+    outlineView_->installEventFilter(this);
 
     refeshButton_ =
         kit::addImageButton(this, kRefreshFrame, QStringLiteral("btn_sec"), QStringLiteral("Refresh"));
@@ -409,6 +411,20 @@ void ListFileViewController::widenNameColumnFor(const FileNode* folder) {
     const int name = static_cast<int>(FileColumn::Name);
     outlineView_->setColumnWidth(
         name, std::max(outlineView_->columnWidth(name), outlineView_->indentation() * levels + kNameRoom));
+}
+
+bool ListFileViewController::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != outlineView_ || event->type() != QEvent::KeyPress) {
+        return QWidget::eventFilter(watched, event);
+    }
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() != Qt::Key_Space || key->modifiers() != Qt::NoModifier) {
+        return QWidget::eventFilter(watched, event);
+    }
+    if (FileNode* node = FileOutlineModel::nodeOf(outlineView_->itemAtRow(selectedRow_))) {
+        setObjectValue(FileColumn::CheckBox, node);
+    }
+    return true;  // not a search for a name that starts with a blank
 }
 
 bool ListFileViewController::shouldSelectItem(FileNode* item) {

@@ -32,7 +32,8 @@ class ImageControl;
 //
 // Each row shows its check box at the left whatever its depth; the name column holds the indentation and the
 // disclosure triangles and widens as deeper folders open. No row is highlighted until the user clicks one or
-// moves with the arrow keys. A check click redraws the rows on screen whose state it changed, no more.
+// moves with the arrow keys; Space then checks or unchecks it. A check click redraws the rows on screen whose
+// state it changed, no more.
 //
 // The list always works on a tree of its own: a fresh scan makes one, and a tree handed in to show a former
 // choice is copied, so the screen's tree is untouched until "Done" hands the list's tree over. Sorting a
@@ -85,6 +86,8 @@ public:
     static QString checkBoxImage(const FileNode* item);
     void setObjectValue(sources::FileColumn column, FileNode* item);
     bool shouldSelectItem(FileNode* item);
+    // Space toggles the check box of the lit row, as a click on it does.
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void outlineViewItemDidExpand(FileNode* item);
     void outlineViewItemDidCollapse(FileNode* item);
 

@@ -327,25 +327,34 @@ TEST_F(FileListTest, EveryLevelOpensAndChecksWhereItIsDrawn) {
     sourcestest::screenshot(wc->window(), QStringLiteral("file-list-deep"));
 }
 
-// No row is lit when the outline takes the focus with its rows there; a click or the arrow keys light one.
+// No row is lit when the outline takes the focus with its rows there; a click or the arrow keys light one,
+// and Space toggles the check box of the row that is lit.
 TEST_F(FileListTest, NoRowIsHighlightedUntilTheUserChoosesOne) {
     NewOutlineView* outline = open(kTree)->outlineView();
     wc->window()->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(wc->window()));
     outline->clearFocus();
     outline->setFocus();
-    // A key, or a click on row 3 (Qt::Key_unknown), and the row lit after it; first the focus alone.
-    const std::pair<Qt::Key, qint64> steps[] = {{Qt::Key_Shift, -1}, {Qt::Key_Down, 0},    {Qt::Key_Down, 1},
-                                                {Qt::Key_Up, 0},     {Qt::Key_unknown, 3}, {Qt::Key_Down, 4}};
-    for (const auto& [key, row] : steps) {
-        if (key == Qt::Key_unknown) {
+    // A key, or a click on row 3 (Qt::Key_unknown); the row lit after it and the states of the first three
+    // rows. First the focus alone.
+    const struct {
+        Qt::Key key;
+        qint64 row;
+        const char* states;
+    } steps[] = {{Qt::Key_Shift, -1, "111"}, {Qt::Key_Space, -1, "111"}, {Qt::Key_Down, 0, "111"},
+                 {Qt::Key_Space, 0, "011"},  {Qt::Key_Down, 1, "011"},   {Qt::Key_Space, 1, "001"},
+                 {Qt::Key_Up, 0, "001"},     {Qt::Key_Space, 0, "101"},  {Qt::Key_unknown, 3, "101"},
+                 {Qt::Key_Down, 4, "101"}};
+    for (const auto& step : steps) {
+        if (step.key == Qt::Key_unknown) {
             QTest::mouseClick(outline->viewport(), Qt::LeftButton, {},
-                              outline->visualRect(outline->itemAtRow(row).siblingAtColumn(2)).center());
+                              outline->visualRect(outline->itemAtRow(step.row).siblingAtColumn(2)).center());
         } else {
-            QTest::keyClick(outline, key);
+            QTest::keyClick(outline, step.key);
         }
-        EXPECT_EQ(list()->selectedRow(), row) << key;
-        EXPECT_EQ(outline->rowNum(), row) << key;
+        EXPECT_EQ(list()->selectedRow(), step.row) << step.key;
+        EXPECT_EQ(outline->rowNum(), step.row) << step.key;
+        EXPECT_EQ(states({"b.bin", "a.txt", "x.txt"}), QLatin1String(step.states)) << step.key;
     }
 }
 
