@@ -9,7 +9,11 @@
 // Measured on the 8-core build machine under a load of about 20: a check click 1.9 ms (72.5 ms when the
 // whole model was reset and every root expanded again), the select-all box 2.7 ms (69.5), opening or
 // closing a folder 3.6 ms (40.9), an arrow key 2.0 ms, a row far down 5.7 ms; the list's own heap 21.5
-// bytes per entry beside 336 bytes per node.
+// bytes per entry beside 336 bytes per node. The open and Done cycles under a load of about 15: rows after
+// 396-411 ms beside a listing of 388-442 ms (1,081-1,100 ms while the list waited for its one-second timer),
+// the main thread held at most 17-26 ms at an opening, 17-20 ms at a re-opening and 9-12 ms at a closing
+// (124-142, 63-66 and 30-33 ms while the roots were sorted, copied and freed there), 74.8 MB after the first
+// cycle and 64.6 MB after the fifth (89.2 MB, then 112.7-135.5 MB, while freed trees kept their pages).
 
 #include "app/sources/DiskListWC.h"
 #include "app/sources/FileOutlineModel.h"
