@@ -104,7 +104,6 @@ public:
     // A copy of what a worker needs of `roots`: every root with its state, and below each partly checked
     // node its children, down to the checked and unchecked nodes, which are copied without children.
     static FileNodeList checkedSnapshot(const FileNodeList& roots);
-
     // The same snapshot taken on the global queue and handed to `done` there, so that a large selection never
     // holds the caller. Call it where the tree is changed (the main thread). Until the snapshot is taken, any
     // change to a node (a setter, `children()`, a node's end) first waits for it or takes it itself: the

@@ -206,11 +206,10 @@ std::optional<Folder> NodeTreeOperator::folderOf(const FileNode& node) {
     if (const FileNode::ListedFolder* listed = top->listedIn()) {
         folder = Folder::open(listed->path);
         name = top->nativeName();
+        folder = folder ? folder->child(name) : std::nullopt;
     } else {
         folder = Folder::openParent(top->path(), name);
-    }
-    if (folder) {
-        folder = folder->child(name);
+        folder = folder ? folder->chosenChild(name) : std::nullopt;  // a volume may be chosen by its path
     }
     for (auto it = below.rbegin(); folder && it != below.rend(); ++it) {
         folder = folder->child((*it)->nativeName());

@@ -60,7 +60,8 @@ public:
     static quint64 bytesBelow(const FileNode& node);
     // The folder of `node`, opened from the folder where its first ancestor with a path of its own was found,
     // then level by level by each name as stored on disk: however deep it lies and whatever bytes its names
-    // hold. Never through a link; nothing for another volume's mount point or an item that is no folder.
+    // hold. Never through a link; nothing for an item that is no folder, or for another volume's mount point
+    // below a node made from a path (which may itself be one).
     static std::optional<platform::Folder> folderOf(const FileNode& node);
     // The path of the entry `name` of `folder`, with a single slash below "/".
     static QString pathInFolder(const QString& folder, const QString& name);

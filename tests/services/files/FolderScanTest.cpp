@@ -320,6 +320,14 @@ INSTANTIATE_TEST_SUITE_P(
                                   EumeRoot().getNodeListWithFaterNode(&top);
                                   return top.children().empty() ? nullptr : top.children().front().get();
                               }},
+                    ReachCase{"aVolumeChosenByItsPath",
+                              [](const SimMac& mac, FileNode& top) -> FileNode* {
+                                  mac.file(QStringLiteral("/Volumes/Other/file"), 7);
+                                  mac.mounted({QStringLiteral("/"), QStringLiteral("/Volumes/Other")});
+                                  top.children().push_back(std::make_unique<FileNode>(
+                                      QStringLiteral("/Volumes/Other"), QStringLiteral("Other"), true, &top));
+                                  return top.children().back().get();
+                              }},
                     ReachCase{"deeperThanAPathMayBeLong",
                               [](const SimMac& mac, FileNode& top) {
                                   mac.deepTree(QStringLiteral("/Volumes/USB/top/level"), 700);
