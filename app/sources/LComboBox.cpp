@@ -77,6 +77,7 @@ void LComboBox::searchButtonAction() {
 
 void LComboBox::changeSelectType(quint64 choice) {
     iconImageView_->setImageName(QStringLiteral("ic_filter"));
+    selectType_ = choice != 0 ? 1 : 0;
     if (choice != 0) {
         strLabel_->setText(QStringLiteral("Copy Some Files"));
         searchButton_->show();

@@ -39,6 +39,8 @@ public:
     // search button.
     void changeSelectType(quint64 choice);
 
+    // The type the combo reads: 0 all files, 1 some files.
+    quint64 selectType() const { return selectType_; }
     bool isCanOpen() const { return isCanOpen_; }
     LComboBoxDelegate* lconboBoxDelegate() const { return lconboBoxDelegate_; }
     void setLconboBoxDelegate(LComboBoxDelegate* delegate) { lconboBoxDelegate_ = delegate; }
@@ -55,5 +57,6 @@ private:
     kit::ImageControl* searchButton_ = nullptr;
     kit::ImageControl* iconImageView_ = nullptr;
     bool isCanOpen_ = false;
+    quint64 selectType_ = 0;
     LComboBoxDelegate* lconboBoxDelegate_ = nullptr;
 };

@@ -3,6 +3,7 @@
 #include "app/sources/FileTrees.h"
 #include "app/sources/ImageClickCell.h"
 #include "app/sources/ListFileViewControllerDelagate.h"
+#include "platform/Dispatch.h"
 #include "platform/LogCategories.h"
 #include "services/utilities/KVPublicUtilities.h"
 #include "ui-kit/CocoaGeometry.h"
@@ -16,6 +17,7 @@
 #include "ui-kit/tables/TROverlayScrollView.h"
 
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QProgressBar>
 #include <QScrollBar>
@@ -69,6 +71,7 @@ ListFileViewController::ListFileViewController(QWidget* parent) : QWidget(parent
     outlineView_->setItemDelegateForColumn(static_cast<int>(FileColumn::Name),
                                            new ImageAndTextCell(outlineView_));
     TROverlayScrollView::installOn(outlineView_);
+    outlineView_->installEventFilter(this);
 
     refeshButton_ =
         kit::addImageButton(this, kRefreshFrame, QStringLiteral("btn_sec"), QStringLiteral("Refresh"));
@@ -103,10 +106,12 @@ ListFileViewController::ListFileViewController(QWidget* parent) : QWidget(parent
 
 ListFileViewController::~ListFileViewController() {
     // The outline asks nothing more of a list that is going; the scan and the total report nothing from now
-    // on; then the tree may go.
+    // on; then the trees go, in the background.
     outlineView_->setModel(nullptr);
     getFilesSize_.reset();
     controller_.reset();
+    FileNode::releaseInBackground(std::move(scanned_));
+    FileNode::releaseInBackground(std::move(rootNodeArr_));
 }
 
 void ListFileViewController::awakeFromNib() {
@@ -160,20 +165,27 @@ void ListFileViewController::getRootNodeListWithPath(const QString& path) {
     doneButton_->setButtonEnabled(false);
     searchPath_ = path;
     showDetailPage();
-    // The tree on show goes only after the outline has let go of it.
-    const SharedFileNodeList previous = std::exchange(rootNodeArr_, std::make_shared<FileNodeList>());
-    controller_->eumeAllRootFileNodeWithRootArr(rootNodeArr_, path, false, false);
-    model_->reload();
+    ++ticket_;
+    showRoots(std::make_shared<FileNodeList>());
+    FileNode::releaseInBackground(std::exchange(scanned_, std::make_shared<FileNodeList>()));
+    controller_->eumeAllRootFileNodeWithRootArr(scanned_, path, false, false);
     setSelectAllState(1);  // what a scan finds starts checked
     doneButton_->setButtonEnabled(true);
 }
 
+// The copy is made in the background, where the screen's tree cannot change meanwhile; the list is inert
+// until it shows.
 void ListFileViewController::setArrForListWithArr(const SharedFileNodeList& roots, const QString& path) {
     searchPath_ = path;
-    const SharedFileNodeList previous = std::exchange(
-        rootNodeArr_, std::make_shared<FileNodeList>(roots ? sources::copyTree(*roots) : FileNodeList{}));
-    reloadOutline();
-    changeSelectAllButtonState();
+    isScan_ = true;
+    refeshButton_->setButtonEnabled(false);
+    FileNode::releaseInBackground(std::move(scanned_));
+    const quint64 ticket = ++ticket_;
+    static const FileNodeList none;
+    FileNode::wholeCopyInBackground(
+        roots ? *roots : none, [self = QPointer<ListFileViewController>(this), ticket](FileNodeList copy) {
+            deliver(self, ticket, std::make_shared<FileNodeList>(std::move(copy)), true);
+        });
 }
 
 void ListFileViewController::refreshButtonAction() {
@@ -185,44 +197,54 @@ void ListFileViewController::showDetailPage() {
     sortTimer_->start();
 }
 
-// While a scan runs, roots come and are sorted in: the outline is rebuilt. A change of check states needs
-// nothing here: the list has shown the rows it changed.
+// Once the scan has ended its roots are put in order in the background, then shown. A change of check
+// states needs nothing here: the list has shown the rows it changed.
 void ListFileViewController::reloadTreeList() {
-    if (!isScan_) {
+    if (!isScan_ || !scanned_ || controller_->getProgress() < 100.0F) {
         return;
     }
-    if (controller_->getProgress() >= 100.0F) {
-        isScan_ = false;
-        sortTimer_->stop();
-        refeshButton_->setButtonEnabled(!totalling_);
-        if (totalWaitsForScan_) {
-            totalWaitsForScan_ = false;
-            startTotal();
-        }
-    }
-    scheduleReload();
+    sortTimer_->stop();
+    platform::globalAsync([self = QPointer<ListFileViewController>(this), ticket = ticket_,
+                           roots = std::exchange(scanned_, nullptr)] {
+        sources::sortRoots(*roots);
+        deliver(self, ticket, roots, false);
+    });
 }
 
-// Many changes come in one burst (every ancestor of a clicked row reports): the outline reloads once, after
-// them, on the main queue.
-void ListFileViewController::scheduleReload() {
-    if (reloadPending_) {
-        return;
+void ListFileViewController::deliver(const QPointer<ListFileViewController>& self, quint64 ticket,
+                                     SharedFileNodeList roots, bool copied) {
+    platform::mainAsync([self, ticket, roots = std::move(roots), copied]() mutable {
+        if (self && self->ticket_ == ticket) {
+            self->rootsReady(std::move(roots), copied);
+        } else {
+            FileNode::releaseInBackground(std::move(roots));
+        }
+    });
+}
+
+// A scan's roots are all checked, as the select-all box shows since the scan began; a copy shows its own.
+void ListFileViewController::rootsReady(SharedFileNodeList roots, bool copied) {
+    isScan_ = false;
+    sortTimer_->stop();
+    showRoots(std::move(roots));
+    if (copied) {
+        changeSelectAllButtonState();
     }
-    reloadPending_ = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            reloadPending_ = false;
-            reloadOutline();
-        },
-        Qt::QueuedConnection);
+    refeshButton_->setButtonEnabled(!totalling_);
+    if (totalWaitsForScan_) {
+        totalWaitsForScan_ = false;
+        startTotal();
+    }
+}
+
+// The tree on show goes only after the outline has let go of it.
+void ListFileViewController::showRoots(SharedFileNodeList roots) {
+    const SharedFileNodeList previous = std::exchange(rootNodeArr_, std::move(roots));
+    reloadOutline();
+    FileNode::releaseInBackground(previous);
 }
 
 void ListFileViewController::reloadOutline() {
-    if (rootNodeArr_) {
-        sources::sortRoots(*rootNodeArr_);
-    }
     const int scrolled = outlineView_->verticalScrollBar()->value();
     model_->reload();
     restoringExpansion_ = true;
@@ -389,6 +411,20 @@ void ListFileViewController::widenNameColumnFor(const FileNode* folder) {
     const int name = static_cast<int>(FileColumn::Name);
     outlineView_->setColumnWidth(
         name, std::max(outlineView_->columnWidth(name), outlineView_->indentation() * levels + kNameRoom));
+}
+
+bool ListFileViewController::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != outlineView_ || event->type() != QEvent::KeyPress) {
+        return QWidget::eventFilter(watched, event);
+    }
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() != Qt::Key_Space || key->modifiers() != Qt::NoModifier) {
+        return QWidget::eventFilter(watched, event);
+    }
+    if (FileNode* node = FileOutlineModel::nodeOf(outlineView_->itemAtRow(selectedRow_))) {
+        setObjectValue(FileColumn::CheckBox, node);
+    }
+    return true;  // not a search for a name that starts with a blank
 }
 
 bool ListFileViewController::shouldSelectItem(FileNode* item) {

@@ -7,6 +7,7 @@
 #include "services/files/GetFilesSize.h"
 #include "services/files/GetFilesSizeDelegate.h"
 
+#include <QPointer>
 #include <QSizeF>
 #include <QString>
 #include <QWidget>
@@ -31,13 +32,17 @@ class ImageControl;
 //
 // Each row shows its check box at the left whatever its depth; the name column holds the indentation and the
 // disclosure triangles and widens as deeper folders open. No row is highlighted until the user clicks one or
-// moves with the arrow keys. A check click redraws the rows on screen whose state it changed, no more.
+// moves with the arrow keys; Space then checks or unchecks it. A check click redraws the rows on screen whose
+// state it changed, no more.
 //
 // The list always works on a tree of its own: a fresh scan makes one, and a tree handed in to show a former
-// choice is copied, so the screen's tree is untouched until "Done" hands the list's tree over. States:
-// - scanning: the folder's top level is being listed; the outline refreshes once a second, "Refresh" is off
-//   and the check boxes are inert. It ends when the scan has, whatever it found (an empty folder, a file, a
-//   folder that is missing or unreadable, a volume unplugged meanwhile).
+// choice is copied, so the screen's tree is untouched until "Done" hands the list's tree over. Sorting a
+// scan's roots, copying a choice and letting a tree go are done in the background, so that a tree of any
+// size never holds the window. States:
+// - scanning: the folder's top level is being listed and put in order, or a former choice copied; "Refresh"
+//   is off and the check boxes are inert. It ends when the rows show, as soon as the scan has ended,
+//   whatever it found (an empty folder, a file, a folder that is missing or unreadable, a volume unplugged
+//   meanwhile).
 // - idle.
 // - totalling, after "Done": a spinner covers the list, both buttons are off, check clicks do nothing and the
 //   host refuses to close. "Done" pressed while scanning waits for the scan's end, then totals. The total and
@@ -81,6 +86,8 @@ public:
     static QString checkBoxImage(const FileNode* item);
     void setObjectValue(sources::FileColumn column, FileNode* item);
     bool shouldSelectItem(FileNode* item);
+    // Space toggles the check box of the lit row, as a click on it does.
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void outlineViewItemDidExpand(FileNode* item);
     void outlineViewItemDidCollapse(FileNode* item);
 
@@ -106,7 +113,12 @@ private:
     void headerView();
     void setSelectAllState(qint32 state);
     void startTotal();
-    void scheduleReload();
+    // Hands roots made ready in the background (sorted after a scan, or `copied`) to the list, on the main
+    // thread, unless a newer scan or copy has started or the list has gone meanwhile.
+    static void deliver(const QPointer<ListFileViewController>& self, quint64 ticket,
+                        SharedFileNodeList roots, bool copied);
+    void rootsReady(SharedFileNodeList roots, bool copied);
+    void showRoots(SharedFileNodeList roots);
     void reloadOutline();
     void restoreExpansion(FileNode* node);
     void showStates(const std::function<bool(const FileNode*)>& reached);
@@ -120,6 +132,8 @@ private:
     TextImageButton* doneButton_ = nullptr;
     TextImageButton* refeshButton_ = nullptr;
     SharedFileNodeList rootNodeArr_;
+    SharedFileNodeList scanned_;  // the list that a running scan fills
+    quint64 ticket_ = 0;          // the scan or copy whose roots the list waits for
     QWidget* waitView_ = nullptr;
     QProgressBar* loadProView_ = nullptr;
     QTimer* sortTimer_ = nullptr;
@@ -132,7 +146,6 @@ private:
     bool isScan_ = false;
     bool totalling_ = false;
     bool totalWaitsForScan_ = false;
-    bool reloadPending_ = false;
     bool restoringExpansion_ = false;
     ListFileViewControllerDelagate* detagate_ = nullptr;
 };

@@ -13,8 +13,9 @@ namespace sources {
 // is "/"). The disk picker makes new records at every opening, so records are never compared as objects.
 bool isSameVolume(const VolumeObj& a, const VolumeObj& b);
 
-// A checked item of `roots` is `path` or holds it (links resolved): copying the roots into `path` would
-// copy into itself. A partly checked folder counts through its checked children only.
+// A checked item of `roots` is `path` or holds it (links above each item resolved, an item that is a link
+// taken as itself): copying the roots into `path` would copy into itself. A partly checked folder counts
+// through its checked children only.
 bool holdsPath(const FileNodeList& roots, const QString& path);
 
 // The volume is still mounted where its record says.

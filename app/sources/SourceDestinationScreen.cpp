@@ -24,6 +24,7 @@
 #include <QLabel>
 
 #include <algorithm>
+#include <utility>
 
 namespace sources {
 
@@ -119,7 +120,7 @@ void SourceDestinationScreen::chooseSource(const VolumeObj& volume) {
     dropScan();
     fromeVolume_ = volume;
     selectFilesSize_ = -1;
-    chosenRoots_.reset();
+    setChosenRoots(nullptr);
     chosenIsWholeSource_ = false;
     isDragValue_ = false;
     resetCombo(0);
@@ -128,9 +129,7 @@ void SourceDestinationScreen::chooseSource(const VolumeObj& volume) {
         showError(kSameVolumeMessage);
         return;
     }
-    usedSize_ = volume.volumeTotalSizeNum - volume.volumeFreeSizeNum;
-    showVolumeOnPanel(selectFromVC_, volume,
-                      QStringLiteral("%1 selected").arg(KVPublicUtilities::longlongDiskSize(usedSize_)));
+    showSourceVolume();
     lComboBox_->setlComboBoxEnde(true);
     comboBoxView_->show();
     changeSelectCopyType();
@@ -159,7 +158,7 @@ void SourceDestinationScreen::closeDiskValue(qint32 diskFrom) {
 void SourceDestinationScreen::clearSource(bool keepSet) {
     dropScan();
     if (!keepSet) {
-        chosenRoots_.reset();
+        setChosenRoots(nullptr);
         chosenIsWholeSource_ = false;
     }
     fromeVolume_.reset();
@@ -190,7 +189,7 @@ void SourceDestinationScreen::viewDragAction(const SharedFileNodeList& roots) {
     dropScan();
     resetCombo(0);
     isDragValue_ = true;
-    chosenRoots_ = roots;
+    setChosenRoots(roots);
     chosenIsWholeSource_ = false;
     // The dropped set is the source now: the volume shown before no longer counts.
     fromeVolume_.reset();
@@ -225,13 +224,11 @@ void SourceDestinationScreen::doShowSearchView() {
 
 void SourceDestinationScreen::closeWindowWithSelect(const SharedFileNodeList& roots, qint64 total) {
     qCInfo(lcApp) << "---" << (roots ? roots->size() : 0) << "roots";
-    chosenRoots_ = roots;
+    setChosenRoots(roots);
     chosenIsWholeSource_ = false;
     const qsizetype count = roots ? checkedCount(*roots) : 0;
     if (roots && count == static_cast<qsizetype>(roots->size()) && !isDragValue_ && fromeVolume_) {
-        usedSize_ = fromeVolume_->volumeTotalSizeNum - fromeVolume_->volumeFreeSizeNum;
-        showVolumeOnPanel(selectFromVC_, *fromeVolume_,
-                          QStringLiteral("%1 selected").arg(KVPublicUtilities::longlongDiskSize(usedSize_)));
+        showSourceVolume();
     } else {
         showSetOnPanel(selectFromVC_, QStringLiteral("%1 files/folders").arg(count),
                        QStringLiteral("%1 selected").arg(KVPublicUtilities::longlongConvertVolSpace(total)));
@@ -244,6 +241,9 @@ void SourceDestinationScreen::closeWindowWithSelect(const SharedFileNodeList& ro
 void SourceDestinationScreen::changeSelectCopyType() {
     if (resettingCombo_) {
         return;
+    }
+    if (lComboBox_->selectType() == 0) {
+        takeWholeSource();
     }
     switch (checkSpace(figures())) {
         case SpaceVerdict::Unknown:
@@ -265,6 +265,27 @@ void SourceDestinationScreen::changeSelectCopyType() {
             setStartEnabled(differences_.tooSmallKeepsStartOn);
             return;
     }
+}
+
+// "Copy All Files" means the whole volume: a set chosen in the file list goes, and the panel shows the
+// volume again. A dropped set stays: it is the source itself.
+void SourceDestinationScreen::takeWholeSource() {
+    if (!fromeVolume_ || isDragValue_ || !chosenRoots_ || chosenIsWholeSource_) {
+        return;
+    }
+    setChosenRoots(nullptr);
+    selectFilesSize_ = -1;
+    showSourceVolume();
+}
+
+void SourceDestinationScreen::setChosenRoots(SharedFileNodeList roots) {
+    FileNode::releaseInBackground(std::exchange(chosenRoots_, std::move(roots)));
+}
+
+void SourceDestinationScreen::showSourceVolume() {
+    usedSize_ = fromeVolume_->volumeTotalSizeNum - fromeVolume_->volumeFreeSizeNum;
+    showVolumeOnPanel(selectFromVC_, *fromeVolume_,
+                      QStringLiteral("%1 selected").arg(KVPublicUtilities::longlongDiskSize(usedSize_)));
 }
 
 void SourceDestinationScreen::changeCloneButtonActon() {
@@ -310,8 +331,7 @@ void SourceDestinationScreen::scanEnded() {
     if (!scanRoots_) {
         return;  // dropped: the source changed meanwhile
     }
-    chosenRoots_ = std::move(scanRoots_);
-    scanRoots_.reset();
+    setChosenRoots(std::exchange(scanRoots_, nullptr));
     chosenIsWholeSource_ = true;
     wholeSourceScanned();
 }
@@ -319,7 +339,7 @@ void SourceDestinationScreen::scanEnded() {
 void SourceDestinationScreen::dropScan() {
     if (scanRoots_) {
         controller_->stopScan();
-        scanRoots_.reset();
+        FileNode::releaseInBackground(std::exchange(scanRoots_, nullptr));
     }
 }
 

@@ -52,6 +52,8 @@ inline constexpr ScreenDifferences kDiskImageSteps{
 //   checking the previous source's size. Too little space shows the warning view and, after a choice of
 //   volume, the dialog; the start button goes off (on the disk-image screen it comes back after the dialog).
 // - A dropped set replaces the source volume: the panel shows the set, and the set (0 bytes) is what counts.
+// - A set chosen in the file list counts while the combo reads "Copy Some Files"; "Copy All Files" drops it
+//   for the whole volume.
 // - While a whole-source scan runs the start button and the file list do nothing; the scan fills a list of
 //   its own that becomes the chosen roots only when it ends, and a new or cleared source drops it.
 class SourceDestinationScreen : public QWidget,
@@ -139,6 +141,11 @@ private:
     void chooseDestination(const VolumeObj& volume);
     void clearSource(bool keepSet);
     void clearDestination();
+    void takeWholeSource();
+    // The roots a job takes from now on; the former ones go in the background.
+    void setChosenRoots(SharedFileNodeList roots);
+    // The source volume on its panel, with its used bytes.
+    void showSourceVolume();
     // Sets the combo's type without telling the screen: the screen checks the new state itself.
     void resetCombo(quint64 type);
     void setStartEnabled(bool enabled);

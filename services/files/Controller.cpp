@@ -44,11 +44,14 @@ void Controller::eumeAllRootFileNodeWithRootArr(SharedFileNodeList rootArr, cons
     aRootArr_ = std::move(rootArr);
 }
 
+// The file list is told too: it shows what its scan found as soon as the scan has ended.
 void Controller::endScan() {
-    if (!isCopyAllFiles_ || aDelegate_ == nullptr) {
+    if (aDelegate_ == nullptr) {
         return;
     }
-    if (isCopyFiles_) {
+    if (!isCopyAllFiles_) {
+        aDelegate_->reloadTreeList();
+    } else if (isCopyFiles_) {
         aDelegate_->copyFileScanFiles();
     } else {
         aDelegate_->endScanFiles();

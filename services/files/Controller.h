@@ -21,7 +21,7 @@ public:
     ~Controller() override;
 
     // Scanning. A scan with `copyAll` ends with `copyFileScanFiles` (`copyFiles`) or `endScanFiles`; one for
-    // the file list reports nothing, which follows it through `getProgress`.
+    // the file list with `reloadTreeList`, and `getProgress` is 100 from then on.
     void eumeAllRootFileNodeWithRootArr(SharedFileNodeList rootArr, const QString& rootPath, bool copyAll,
                                         bool copyFiles);
     void endScan() override;

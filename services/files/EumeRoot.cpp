@@ -290,27 +290,28 @@ void EumeRoot::endRun() {
     }
 }
 
+// The folder is reached by its name as stored on disk below its father's, as deep as it lies. What cannot be
+// reached so is judged by its path: a file lists itself, a link nothing (nothing of another disk comes in
+// through it), a folder of another volume or one that cannot be read as empty.
 void EumeRoot::getNodeListWithFaterNode(FileNode* node) {
-    const QString path = node->path();
-    const FileKind kind = FileSystem::info(path).kind;
-    if (kind == FileKind::Missing) {
-        return;
-    }
     FileNodeList found;
-    if (kind == FileKind::Directory) {
-        auto folder = Folder::open(path);
-        auto entries =
-            folder ? folder->entries().value_or(std::vector<Folder::Entry>{}) : std::vector<Folder::Entry>{};
+    if (auto folder = NodeTreeOperator::folderOf(*node)) {
+        auto entries = folder->entries().value_or(std::vector<Folder::Entry>{});
         sortByName(entries);
         for (const Folder::Entry& entry : entries) {
             found.push_back(sized(
                 std::make_unique<FileNode>(node, entry.name, entry.kind == FileKind::Directory), entry));
         }
-    } else if (kind == FileKind::SymLink) {
-        return;  // a link is one item: it lists nothing, and nothing of another disk comes in through it
     } else {
-        found.push_back(std::make_unique<FileNode>(path, node->name(), false, node));
-        found.back()->setSize(NodeTreeOperator::getOneFileSizeWithPath(path));
+        const QString path = node->path();
+        const FileKind kind = FileSystem::info(path).kind;
+        if (kind == FileKind::Missing || kind == FileKind::SymLink) {
+            return;
+        }
+        if (kind != FileKind::Directory) {
+            found.push_back(std::make_unique<FileNode>(path, node->name(), false, node));
+            found.back()->setSize(NodeTreeOperator::getOneFileSizeWithPath(path));
+        }
     }
     const qint64 state = node->state() == FileNode::kUnchecked ? FileNode::kUnchecked : FileNode::kChecked;
     FileNodeList& children = node->children();

@@ -1,5 +1,6 @@
 #include "services/files/FileNode.h"
 
+#include "platform/Allocator.h"
 #include "platform/Dispatch.h"
 #include "services/utilities/SystemFolder.h"
 
@@ -34,6 +35,7 @@ struct FileNode::Rare {
 // A snapshot waiting to be taken: by its worker, or by the first change to the tree, whoever comes first.
 struct FileNode::PendingSnapshot {
     std::vector<const FileNode*> roots;
+    bool whole = false;
     std::once_flag once;
     FileNodeList taken;
 };
@@ -258,34 +260,36 @@ void FileNode::decendingSort() {
     }
 }
 
-// The root `node` and, below each partly checked node, its children, copied one level after another.
-std::unique_ptr<FileNode> FileNode::snapshotOf(const FileNode& node) {
-    const auto copyOf = [](const FileNode& from, FileNode* father) {
+// The root `node` and, below each node that the copy enters, its children, copied one level after another.
+std::unique_ptr<FileNode> FileNode::copyOf(const FileNode& node, bool whole) {
+    const auto copyOne = [](const FileNode& from, FileNode* father) {
         auto copy = std::make_unique<FileNode>(father, from.nativeName(), from.isDirectory_);
         if (from.rare_ && from.rare_->listedIn) {
             copy->rare().listedIn = from.rare_->listedIn;
         }
-        if (const QString* own = from.ownPath()) {
-            copy->rare().more().path = *own;
-        } else if (father == nullptr && !copy->listedIn()) {
+        if (from.rare_ && from.rare_->extra) {
+            copy->rare().extra = std::make_unique<Extra>(*from.rare_->extra);
+        }
+        if (father == nullptr && !copy->listedIn() && copy->ownPath() == nullptr) {
             copy->rare().more().path = from.path();
         }
         copy->state_.store(from.state_.load());
         copy->size_ = from.size_;
+        copy->isExpand_ = from.isExpand_;
         return copy;
     };
-    auto root = copyOf(node, nullptr);
+    auto root = copyOne(node, nullptr);
     std::vector<std::pair<const FileNode*, FileNode*>> pending{{&node, root.get()}};
     while (!pending.empty()) {
         const auto [from, to] = pending.back();
         pending.pop_back();
-        if (from->state() != kPartlyChecked || !from->rare_) {
+        if ((!whole && from->state() != kPartlyChecked) || !from->rare_ || from->rare_->children.empty()) {
             continue;
         }
         FileNodeList& children = to->rare().children;
         children.reserve(from->rare_->children.size());
         for (const auto& child : from->rare_->children) {
-            children.push_back(copyOf(*child, to));
+            children.push_back(copyOne(*child, to));
             pending.emplace_back(child.get(), children.back().get());
         }
     }
@@ -296,7 +300,7 @@ FileNodeList FileNode::checkedSnapshot(const FileNodeList& roots) {
     FileNodeList copies;
     copies.reserve(roots.size());
     for (const auto& root : roots) {
-        copies.push_back(snapshotOf(*root));
+        copies.push_back(copyOf(*root, false));
     }
     return copies;
 }
@@ -306,7 +310,7 @@ void FileNode::take(PendingSnapshot& pending) {
         t_takingSnapshot = true;
         pending.taken.reserve(pending.roots.size());
         for (const FileNode* root : pending.roots) {
-            pending.taken.push_back(snapshotOf(*root));
+            pending.taken.push_back(copyOf(*root, pending.whole));
         }
         t_takingSnapshot = false;
     });
@@ -328,7 +332,32 @@ void FileNode::takePendingSnapshots() {
 
 void FileNode::checkedSnapshotInBackground(const FileNodeList& roots,
                                            std::function<void(FileNodeList)> done) {
+    copyInBackground(roots, false, std::move(done));
+}
+
+void FileNode::wholeCopyInBackground(const FileNodeList& roots, std::function<void(FileNodeList)> done) {
+    copyInBackground(roots, true, std::move(done));
+}
+
+// A large tree is made on one worker thread and let go on another: its pages go back to the system only when
+// asked for, once the last of the releases under way has ended.
+void FileNode::releaseInBackground(SharedFileNodeList list) {
+    if (!list) {
+        return;
+    }
+    pendingReleases_.fetch_add(1);
+    platform::globalAsync([list = std::move(list)]() mutable {
+        list.reset();
+        if (pendingReleases_.fetch_sub(1) == 1) {
+            platform::releaseFreedMemory();
+        }
+    });
+}
+
+void FileNode::copyInBackground(const FileNodeList& roots, bool whole,
+                                std::function<void(FileNodeList)> done) {
     auto pending = std::make_shared<PendingSnapshot>();
+    pending->whole = whole;
     pending->roots.reserve(roots.size());
     for (const auto& root : roots) {
         pending->roots.push_back(root.get());

@@ -65,6 +65,8 @@ public:
     QString path() const;
     // The folder a scan listed this root in, whose entry `nativeName` it is; none for other nodes.
     const ListedFolder* listedIn() const;
+    // The path of a node made from a path, which does not follow from its father's; none for other nodes.
+    const QString* ownPath() const;
     void setPath(const QString& path);
     bool isDirectory() const { return isDirectory_; }
     void setIsDirectory(bool isDirectory);
@@ -85,7 +87,10 @@ public:
     QRectF checkBoxRect() const;
     void setCheckBoxRect(const QRectF& rect);
     bool isExpand() const { return isExpand_; }
-    void setIsExpand(bool expanded) { isExpand_ = expanded; }
+    void setIsExpand(bool expanded) {
+        settleSnapshots();
+        isExpand_ = expanded;
+    }
 
     // `less` means this node sorts first: the larger size comes first.
     std::strong_ordering compareSize(const FileNode& other) const { return other.size_ <=> size_; }
@@ -105,6 +110,11 @@ public:
     // snapshot shows the tree as it was at this call.
     static void checkedSnapshotInBackground(const FileNodeList& roots,
                                             std::function<void(FileNodeList)> done);
+    // In the same way, a copy of every node of `roots` that is loaded, each as it is (state, size,
+    // expansion), its name as stored on disk.
+    static void wholeCopyInBackground(const FileNodeList& roots, std::function<void(FileNodeList)> done);
+    // Lets `list` go on the global queue, so that the end of a large tree never holds the caller.
+    static void releaseInBackground(SharedFileNodeList list);
 
 private:
     struct Rare;
@@ -118,14 +128,17 @@ private:
     }
     static void takePendingSnapshots();
     static void take(PendingSnapshot& pending);
-    static std::unique_ptr<FileNode> snapshotOf(const FileNode& node);
+    static void copyInBackground(const FileNodeList& roots, bool whole,
+                                 std::function<void(FileNodeList)> done);
+    // `whole`: every loaded node; otherwise the checked part.
+    static std::unique_ptr<FileNode> copyOf(const FileNode& node, bool whole);
     Rare& rare();
-    const QString* ownPath() const;
     void storeName(std::string_view name);
     void freeName();
 
     static constexpr std::uint32_t kShortName = 24;
     static inline std::atomic<int> pendingSnapshots_{0};
+    static inline std::atomic<int> pendingReleases_{0};
 
     FileNode* father_ = nullptr;
     std::unique_ptr<Rare> rare_;  // children, the folder a scan listed, and what few nodes use

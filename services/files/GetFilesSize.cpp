@@ -17,8 +17,9 @@ void GetFilesSize::getAllFilesSizeWithArr(const FileNodeList& roots) {
     }
     owner_ = std::make_shared<std::atomic<GetFilesSize*>>(this);
     allFileSize_ = 0;
-    FileNode::checkedSnapshotInBackground(roots, [owner = owner_](const FileNodeList& snapshot) {
+    FileNode::checkedSnapshotInBackground(roots, [owner = owner_](FileNodeList snapshot) {
         const auto total = static_cast<qint64>(sumChecked(snapshot));
+        FileNode::releaseInBackground(std::make_shared<FileNodeList>(std::move(snapshot)));
         qCInfo(lcServices, "---%lld | %s", total, qUtf8Printable(KVPublicUtilities::longlongDiskSize(total)));
         platform::mainSync([&] {
             GetFilesSize* self = owner->load();
@@ -41,7 +42,7 @@ quint64 GetFilesSize::sumChecked(const FileNodeList& nodes) {
     quint64 total = 0;
     for (const auto& node : nodes) {
         if (node->state() == FileNode::kChecked) {
-            total += node->isDirectory() ? getFileSizeWithPat(node->path(), 0) : node->size();
+            total += node->isDirectory() ? NodeTreeOperator::bytesBelow(*node) : node->size();
         } else if (node->state() == FileNode::kPartlyChecked) {
             total += sumChecked(node->children());
         }

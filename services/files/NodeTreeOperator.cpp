@@ -189,6 +189,34 @@ quint64 NodeTreeOperator::bytesBelow(const QString& path) {
     return folder ? sumFolder(*folder, true) : 0;
 }
 
+quint64 NodeTreeOperator::bytesBelow(const FileNode& node) {
+    auto folder = folderOf(node);
+    return folder ? sumFolder(*folder, true) : bytesBelow(node.path());
+}
+
+std::optional<Folder> NodeTreeOperator::folderOf(const FileNode& node) {
+    std::vector<const FileNode*> below;
+    const FileNode* top = &node;
+    while (top->ownPath() == nullptr && top->listedIn() == nullptr && top->father() != nullptr) {
+        below.push_back(top);
+        top = top->father();
+    }
+    std::optional<Folder> folder;
+    std::string name;
+    if (const FileNode::ListedFolder* listed = top->listedIn()) {
+        folder = Folder::open(listed->path);
+        name = top->nativeName();
+        folder = folder ? folder->child(name) : std::nullopt;
+    } else {
+        folder = Folder::openParent(top->path(), name);
+        folder = folder ? folder->chosenChild(name) : std::nullopt;  // a volume may be chosen by its path
+    }
+    for (auto it = below.rbegin(); folder && it != below.rend(); ++it) {
+        folder = folder->child((*it)->nativeName());
+    }
+    return folder;
+}
+
 quint64 NodeTreeOperator::sumFolder(Folder& folder, bool spread) {
     const auto count = [](SumLevel& level) {
         for (const Folder::Entry& entry : level.folder.entries().value_or(std::vector<Folder::Entry>{})) {

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -55,6 +56,13 @@ public:
     // The bytes of every file below `path` by the same walk, building no nodes; an item that is not a folder
     // counts with its own size.
     static quint64 bytesBelow(const QString& path);
+    // The same for the item of `node`, reached as `folderOf` reaches it.
+    static quint64 bytesBelow(const FileNode& node);
+    // The folder of `node`, opened from the folder where its first ancestor with a path of its own was found,
+    // then level by level by each name as stored on disk: however deep it lies and whatever bytes its names
+    // hold. Never through a link; nothing for an item that is no folder, or for another volume's mount point
+    // below a node made from a path (which may itself be one).
+    static std::optional<platform::Folder> folderOf(const FileNode& node);
     // The path of the entry `name` of `folder`, with a single slash below "/".
     static QString pathInFolder(const QString& folder, const QString& name);
 

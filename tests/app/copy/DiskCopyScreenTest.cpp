@@ -29,6 +29,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 using copytest::click;
 using copytest::Files;
 using copytest::Harness;
@@ -118,6 +120,7 @@ struct Road {
     std::optional<Files> copied;                          // none: everything on "Photos"
     InTheWay inTheWay = InTheWay::Nothing;
     const char* macPreset = "apple-silicon-13";
+    bool thenAllFiles = false;  // after the set, "Copy All Files" in the combo
 };
 
 void PrintTo(const Road& row, std::ostream* out) {
@@ -174,6 +177,10 @@ TEST_P(CopyRoad, CopiesThroughThePickerIntoANewDatedFolderByteForByte) {
     if (row.choose) {
         h.chooseSet(row.choose);
     }
+    if (row.thenAllFiles) {
+        h.chooseAllFiles();
+        EXPECT_EQ(h.panelName(1), "Photos") << "the volume, not the set";
+    }
     EXPECT_TRUE(h.startUsable());
     copytest::screenshot(h.window.get(), QStringLiteral("screen-") + row.name);
     h.answers.when(
@@ -207,6 +214,15 @@ INSTANTIATE_TEST_SUITE_P(
         Road{"WholeVolume", "usb-hfs", "Backup", kBackupFolder, {}, {}},
         Road{"ChosenSet", "usb-hfs", "Backup", kBackupFolder, chooseTrip,
              Files{{QStringLiteral("Photos/Trip/sea.png"), QByteArray(500, 's')}}},
+        Road{"AllFilesAfterAChosenSet",
+             "usb-hfs",
+             "Backup",
+             kBackupFolder,
+             chooseTrip,
+             {},
+             InTheWay::Nothing,
+             "apple-silicon-13",
+             true},
         Road{
             "RootVolumeOf10_14", nullptr, kRoot, "/" + kFolderName, {}, {}, InTheWay::Nothing, "intel-10.14"},
         Road{"RootVolumeOf13IsReadOnly", nullptr, kRoot, desktop() + kFolderName, {}, {}},
@@ -511,6 +527,22 @@ INSTANTIATE_TEST_SUITE_P(
               "add some files",
               "USB",
               0},
+        Check{"DroppedLinkToTheDestinationIsCopiedAsALink",
+              [](Harness& h) {
+                  h.attach(QStringLiteral("Backup"), {}, QStringLiteral("usb-hfs"));
+                  ASSERT_TRUE(h.pick(2, QStringLiteral("Backup")));
+                  ASSERT_EQ(
+                      ::symlink("/Volumes/Backup",
+                                QFile::encodeName(h.sim.host(QStringLiteral("/Volumes/USB/to-backup")))),
+                      0);
+                  h.drop({QStringLiteral("/Volumes/USB/to-backup")});
+                  h.copyNow();
+              },
+              {},
+              true,
+              "add some files",
+              "Backup",
+              1},
         Check{"CopyNowAndTheFileListWaitForTheScan",
               [](Harness& h) {
                   h.pickBoth(QStringLiteral("USB"), kRoot);

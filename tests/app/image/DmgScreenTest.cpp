@@ -68,6 +68,13 @@ const QStringList kTripAndNotesListing{QStringLiteral("Volumes/Photos/Photos/Tri
                                        QStringLiteral("Volumes/Photos/Photos/Trip/sea.png"),
                                        QStringLiteral("Volumes/Photos/notes.txt")};
 
+// The volume's own files with the test's.
+const QStringList kWholePhotosListing{
+    QStringLiteral("Volumes/Photos/Documents/"),       QStringLiteral("Volumes/Photos/Documents/notes.txt"),
+    QStringLiteral("Volumes/Photos/Photos/"),          QStringLiteral("Volumes/Photos/Photos/IMG_0001.JPG"),
+    QStringLiteral("Volumes/Photos/Photos/Trip/"),     QStringLiteral("Volumes/Photos/Photos/Trip/sea.png"),
+    QStringLiteral("Volumes/Photos/Photos/beach.jpg"), QStringLiteral("Volumes/Photos/notes.txt")};
+
 // Photos made into an image or an archive on a destination.
 struct Road {
     const char* name;
@@ -81,6 +88,7 @@ struct Road {
     QStringList listing;           // an archive's
     bool nameTaken = false;        // a file of the user's stands under the dated name, and stays
     bool mountPointTaken = false;  // a drive named "TavrunDmg" holds the image's mount point, and stays
+    bool thenAllFiles = false;     // after the set, "Copy All Files" in the combo
 };
 
 void PrintTo(const Road& row, std::ostream* out) {
@@ -122,6 +130,10 @@ TEST_P(ImageRoad, MakesWhatWasCheckedWhereTheDestinationTakesIt) {
     EXPECT_EQ(h.screen->makeZipBut()->imageName(), row.zip ? "radiobutton_sel" : "radiobutton_unsel");
     if (row.choose) {
         h.chooseSet(row.choose);
+    }
+    if (row.thenAllFiles) {
+        h.chooseAllFiles();
+        EXPECT_EQ(h.panelName(1), "Photos") << "the volume, not the set";
     }
     EXPECT_TRUE(h.startUsable());
     imagetest::screenshot(h.window.get(), QStringLiteral("screen-") + row.name);
@@ -169,6 +181,30 @@ INSTANTIATE_TEST_SUITE_P(DiskImage, ImageRoad,
                                                 kBackup + ".dmg",
                                                 {},
                                                 {}},
+                                           Road{"ZipOfAllFilesAfterAChosenSet",
+                                                "apple-silicon-13",
+                                                "usb-hfs",
+                                                "Backup",
+                                                true,
+                                                chooseTripAndNotes,
+                                                kBackup + ".zip",
+                                                {},
+                                                kWholePhotosListing,
+                                                false,
+                                                false,
+                                                true},
+                                           Road{"ImageOfAllFilesAfterAChosenSet",
+                                                "apple-silicon-13",
+                                                "usb-hfs",
+                                                "Backup",
+                                                false,
+                                                chooseTripAndNotes,
+                                                kBackup + ".dmg",
+                                                {},
+                                                {},
+                                                false,
+                                                false,
+                                                true},
                                            Road{"ImageOfAChosenSet",
                                                 "apple-silicon-13",
                                                 "usb-hfs",

@@ -22,6 +22,11 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -54,6 +59,10 @@ protected:
         file.write(QByteArray(size, 'x'));
     }
     qint64 bytes(const QString& name) const { return QFileInfo(sim.host(kTree + u'/' + name)).size(); }
+    qint64 everyByte() const {
+        return bytes("b.bin") + bytes("a.txt") + bytes("x.txt") + bytes("Folder/c.txt") +
+               bytes("Folder/d.txt") + bytes("More/e.txt") + bytes("Tool.app/Contents/Info.plist");
+    }
 
     // Opens a list window on the screen and scans `path` into it, waiting for the scan's end.
     ListFileViewController* open(const QString& path) {
@@ -187,7 +196,7 @@ TEST_F(FileListTest, ClosingWithoutDoneLeavesTheScreensChoice) {
     wc->setDelegate(&screen);
     wc->window()->show();
     list()->setArrForListWithArr(chosen, kTree);
-    QCoreApplication::processEvents();
+    ASSERT_TRUE(waitFor([this] { return !list()->isScan(); })) << "the copy shows";
     EXPECT_NE(list()->rootNodeArr(), chosen);
     EXPECT_EQ(states({"b.bin", "a.txt"}), QStringLiteral("01"));
     clickCheckBox(QStringLiteral("b.bin"));
@@ -203,6 +212,46 @@ TEST_F(FileListTest, ClosingWithoutDoneLeavesTheScreensChoice) {
     list()->refreshButtonAction();  // a fresh scan of the stored path checks everything again
     ASSERT_TRUE(waitFor([this] { return !list()->isScan(); }));
     EXPECT_EQ(states({"b.bin", "a.txt"}), QStringLiteral("11"));
+}
+
+// A choice handed back to the list keeps each name as stored on disk: a folder whose name is not UTF-8 opens
+// and counts in the copy as in the first list.
+TEST_F(FileListTest, AReopenedChoiceKeepsTheNamesAsStoredOnDisk) {
+    const QByteArray folder = QFile::encodeName(sim.host(kTree)) + "/caf\xe9";
+    ASSERT_EQ(::mkdir(folder.constData(), 0755), 0);
+    const int fd = ::open((folder + "/inner.txt").constData(), O_CREAT | O_WRONLY, 0644);
+    ASSERT_EQ(::write(fd, "7 bytes", 7), 7);
+    ::close(fd);
+    const auto cafe = [this]() -> FileNode* {
+        for (const auto& root : *list()->rootNodeArr()) {
+            if (root->nativeName() == "caf\xe9") {
+                return root.get();
+            }
+        }
+        return nullptr;
+    };
+    open(kTree);
+    QTest::mouseClick(list()->doneButton(), Qt::LeftButton);
+    ASSERT_TRUE(done());
+    const qint64 total = screen.chosenTotal;
+    EXPECT_EQ(total, everyByte() + 7);
+    for (int opening = 0; opening < 2; ++opening) {
+        SCOPED_TRACE(opening);
+        wc = std::make_unique<DiskListWC>();
+        wc->setDelegate(&screen);
+        wc->window()->show();
+        list()->setArrForListWithArr(screen.chosenRoots, kTree);
+        ASSERT_TRUE(waitFor([this] { return !list()->isScan(); }));
+        ASSERT_TRUE(cafe());
+        screen.calls.clear();
+        QTest::mouseClick(list()->doneButton(), Qt::LeftButton);
+        ASSERT_TRUE(done());
+        EXPECT_EQ(screen.chosenTotal, total);
+    }
+    list()->outlineViewItemDidExpand(cafe());
+    ASSERT_EQ(cafe()->children().size(), 1U);
+    EXPECT_EQ(cafe()->children().front()->nativeName(), "inner.txt");
+    std::filesystem::remove_all(folder.toStdString());
 }
 
 TEST_F(FileListTest, EveryRootLeavesTheScanningState) {
@@ -256,9 +305,7 @@ TEST_F(FileListTest, DoneDuringTheScanWaitsForItsEnd) {
     EXPECT_TRUE(wc->window()->isVisible());
     ASSERT_TRUE(done());
     EXPECT_FALSE(list()->isScan());
-    EXPECT_EQ(screen.chosenTotal, bytes("b.bin") + bytes("a.txt") + bytes("x.txt") + bytes("Folder/c.txt") +
-                                      bytes("Folder/d.txt") + bytes("More/e.txt") +
-                                      bytes("Tool.app/Contents/Info.plist"));
+    EXPECT_EQ(screen.chosenTotal, everyByte());
 }
 
 // Every level of a deep tree opens by its triangle, checks by its box where it is drawn, and shows its name.
@@ -280,25 +327,34 @@ TEST_F(FileListTest, EveryLevelOpensAndChecksWhereItIsDrawn) {
     sourcestest::screenshot(wc->window(), QStringLiteral("file-list-deep"));
 }
 
-// No row is lit when the outline takes the focus with its rows there; a click or the arrow keys light one.
+// No row is lit when the outline takes the focus with its rows there; a click or the arrow keys light one,
+// and Space toggles the check box of the row that is lit.
 TEST_F(FileListTest, NoRowIsHighlightedUntilTheUserChoosesOne) {
     NewOutlineView* outline = open(kTree)->outlineView();
     wc->window()->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(wc->window()));
     outline->clearFocus();
     outline->setFocus();
-    // A key, or a click on row 3 (Qt::Key_unknown), and the row lit after it; first the focus alone.
-    const std::pair<Qt::Key, qint64> steps[] = {{Qt::Key_Shift, -1}, {Qt::Key_Down, 0},    {Qt::Key_Down, 1},
-                                                {Qt::Key_Up, 0},     {Qt::Key_unknown, 3}, {Qt::Key_Down, 4}};
-    for (const auto& [key, row] : steps) {
-        if (key == Qt::Key_unknown) {
+    // A key, or a click on row 3 (Qt::Key_unknown); the row lit after it and the states of the first three
+    // rows. First the focus alone.
+    const struct {
+        Qt::Key key;
+        qint64 row;
+        const char* states;
+    } steps[] = {{Qt::Key_Shift, -1, "111"}, {Qt::Key_Space, -1, "111"}, {Qt::Key_Down, 0, "111"},
+                 {Qt::Key_Space, 0, "011"},  {Qt::Key_Down, 1, "011"},   {Qt::Key_Space, 1, "001"},
+                 {Qt::Key_Up, 0, "001"},     {Qt::Key_Space, 0, "101"},  {Qt::Key_unknown, 3, "101"},
+                 {Qt::Key_Down, 4, "101"}};
+    for (const auto& step : steps) {
+        if (step.key == Qt::Key_unknown) {
             QTest::mouseClick(outline->viewport(), Qt::LeftButton, {},
-                              outline->visualRect(outline->itemAtRow(row).siblingAtColumn(2)).center());
+                              outline->visualRect(outline->itemAtRow(step.row).siblingAtColumn(2)).center());
         } else {
-            QTest::keyClick(outline, key);
+            QTest::keyClick(outline, step.key);
         }
-        EXPECT_EQ(list()->selectedRow(), row) << key;
-        EXPECT_EQ(outline->rowNum(), row) << key;
+        EXPECT_EQ(list()->selectedRow(), step.row) << step.key;
+        EXPECT_EQ(outline->rowNum(), step.row) << step.key;
+        EXPECT_EQ(states({"b.bin", "a.txt", "x.txt"}), QLatin1String(step.states)) << step.key;
     }
 }
 
@@ -340,8 +396,13 @@ TEST_F(FileListTest, AListDestroyedWhileItWorksIsLeftAlone) {
     wc->showDetailWithPath(QStringLiteral("/"));
     wc.reset();  // while scanning
     open(kTree);
+    const SharedFileNodeList roots = list()->rootNodeArr();
     QTest::mouseClick(list()->doneButton(), Qt::LeftButton);
     wc.reset();  // while totalling
+    wc = std::make_unique<DiskListWC>();
+    wc->setDelegate(&screen);
+    wc->listFileVC()->setArrForListWithArr(roots, kTree);
+    wc.reset();  // while copying a choice
     EXPECT_TRUE(waitFor([] {
         return platform::waitForGlobalQueue(std::chrono::milliseconds::zero());
     }));                                   // serving workers that report

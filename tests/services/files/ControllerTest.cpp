@@ -172,6 +172,7 @@ struct WholeSourceCase {
     bool copyFiles;
     int copyScans;
     int imageScans;
+    int reloads;  // the file list is told when its scan ends
     friend void PrintTo(const WholeSourceCase& row, std::ostream* out) { *out << row.name; }
 };
 
@@ -193,14 +194,15 @@ TEST_P(WholeSourceScan, EndsWithExactlyOneReport) {
         drainBackground();
         EXPECT_EQ(screen.copyScans, GetParam().copyScans) << root;
         EXPECT_EQ(screen.imageScans, GetParam().imageScans) << root;
+        EXPECT_EQ(screen.reloads, GetParam().reloads) << root;
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Jobs, WholeSourceScan,
-                         testing::Values(WholeSourceCase{"copy", true, true, 1, 0},
-                                         WholeSourceCase{"image", true, false, 0, 1},
-                                         WholeSourceCase{"fileList", false, true, 0, 0},
-                                         WholeSourceCase{"fileListImage", false, false, 0, 0}),
+                         testing::Values(WholeSourceCase{"copy", true, true, 1, 0, 0},
+                                         WholeSourceCase{"image", true, false, 0, 1, 0},
+                                         WholeSourceCase{"fileList", false, true, 0, 0, 1},
+                                         WholeSourceCase{"fileListImage", false, false, 0, 0, 1}),
                          [](const auto& row) { return std::string(row.param.name); });
 
 TEST(Scanning, ListingAFolderRedrawsTheTree) {

@@ -141,27 +141,45 @@ TEST(FileNode, KeepsLittleAndTakesItsPathFromItsFather) {
     EXPECT_EQ(file.path(), QStringLiteral("/Volumes/USB/Résumé.pdf")) << "moved, it keeps its path";
 }
 
-TEST(FileNode, ABackgroundSnapshotShowsTheTreeAsItWasWhenAsked) {
-    FileNodeList roots;
-    roots.push_back(node(QStringLiteral("/Users"), true, 2));
-    FileNode* users = roots.front().get();
-    adopt(users, node(QStringLiteral("/Users/alice"), true, 1));
-    users->children().push_back(std::make_unique<FileNode>(users, "bob", true));
-    std::atomic_bool offMain = false;
-    std::atomic_bool taken = false;
-    FileNodeList copy;
-    FileNode::checkedSnapshotInBackground(roots, [&](FileNodeList snapshot) {
-        offMain = !platform::isMainThread();
-        copy = std::move(snapshot);
-        taken = true;
-    });
-    users->setState(0);
-    users->children().clear();
-    ASSERT_TRUE(testsupport::waitUntil([&] { return taken.load(); }));
-    drainBackground();
-    EXPECT_TRUE(offMain);
-    ASSERT_EQ(copy.size(), 1U);
-    EXPECT_EQ(copy[0]->state(), 2);
-    EXPECT_EQ(names(copy[0]->children()), QStringList({"alice", "bob"}));
-    EXPECT_EQ(copy[0]->children()[1]->path(), QStringLiteral("/Users/bob"));
+// The checked part (a checked folder without its children) or the whole loaded tree, names as stored on disk.
+TEST(FileNode, ABackgroundCopyShowsTheTreeAsItWasWhenAsked) {
+    for (const bool whole : {false, true}) {
+        SCOPED_TRACE(whole);
+        FileNodeList roots;
+        roots.push_back(node(QStringLiteral("/Users"), true, 2));
+        FileNode* users = roots.front().get();
+        users->setIsExpand(true);
+        FileNode* alice = adopt(users, node(QStringLiteral("/Users/alice"), true, 1));
+        alice->children().push_back(std::make_unique<FileNode>(alice, "caf\xe9", false));
+        users->children().push_back(std::make_unique<FileNode>(users, "bob", true));
+        std::atomic_bool offMain = false;
+        std::atomic_bool taken = false;
+        FileNodeList copy;
+        const auto done = [&](FileNodeList made) {
+            offMain = !platform::isMainThread();
+            copy = std::move(made);
+            taken = true;
+        };
+        if (whole) {
+            FileNode::wholeCopyInBackground(roots, done);
+        } else {
+            FileNode::checkedSnapshotInBackground(roots, done);
+        }
+        users->setState(0);
+        users->setIsExpand(false);
+        users->children().clear();
+        ASSERT_TRUE(testsupport::waitUntil([&] { return taken.load(); }));
+        drainBackground();
+        EXPECT_TRUE(offMain);
+        ASSERT_EQ(copy.size(), 1U);
+        EXPECT_EQ(copy[0]->state(), 2);
+        EXPECT_TRUE(copy[0]->isExpand());
+        EXPECT_EQ(names(copy[0]->children()), QStringList({"alice", "bob"}));
+        EXPECT_EQ(copy[0]->children()[1]->path(), QStringLiteral("/Users/bob"));
+        const FileNodeList& inAlice = copy[0]->children()[0]->children();
+        ASSERT_EQ(inAlice.size(), whole ? 1U : 0U) << "a checked folder stands for the whole item";
+        if (whole) {
+            EXPECT_EQ(inAlice[0]->nativeName(), "caf\xe9");
+        }
+    }
 }

@@ -277,6 +277,69 @@ INSTANTIATE_TEST_SUITE_P(States, FolderListing,
                                          ListingCase{"partlyChecked", 2, 1}),
                          [](const auto& row) { return std::string(row.param.name); });
 
+struct ReachCase {
+    const char* name;
+    std::function<FileNode*(const SimMac&, FileNode& root)> folder;  // below the root "top", made or listed
+    friend void PrintTo(const ReachCase& row, std::ostream* out) { *out << row.name; }
+};
+
+class FolderReach : public testing::TestWithParam<ReachCase> {};
+
+// The folder lists its file, and a checked one sums it, whatever bytes its name holds and however deep it
+// lies.
+TEST_P(FolderReach, AFolderIsReachedByItsOwnNameBelowItsFather) {
+    const SimMac mac;
+    mac.folder(QStringLiteral("/Volumes/USB/top"));
+    EumeRoot scanner;
+    ScanRecorder recorder;
+    const auto list = rootList();
+    runShallowScan(scanner, recorder, list, QStringLiteral("/Volumes/USB"));
+    ASSERT_EQ(names(*list), QStringList({"top"}));
+    FileNode* folder = GetParam().folder(mac, *list->front());
+    ASSERT_NE(folder, nullptr);
+    scanner.getNodeListWithFaterNode(folder);
+    EXPECT_EQ(recorder.endNodes, 1);
+    EXPECT_EQ(names(folder->children()), QStringList({"file"}));
+    EXPECT_EQ(NodeTreeOperator::bytesBelow(*folder), 7U);
+    std::filesystem::remove_all(
+        QFile::encodeName(mac.host(QStringLiteral("/Volumes/USB/top"))).toStdString());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Folders, FolderReach,
+    testing::Values(ReachCase{"aNameNotUtf8",
+                              [](const SimMac& mac, FileNode& top) -> FileNode* {
+                                  const QByteArray folder =
+                                      QFile::encodeName(mac.host(QStringLiteral("/Volumes/USB/top"))) +
+                                      "/caf\xe9";
+                                  EXPECT_EQ(::mkdir(folder.constData(), 0755), 0);
+                                  const int fd =
+                                      ::open((folder + "/file").constData(), O_CREAT | O_WRONLY, 0644);
+                                  EXPECT_EQ(::write(fd, "7 bytes", 7), 7);
+                                  ::close(fd);
+                                  EumeRoot().getNodeListWithFaterNode(&top);
+                                  return top.children().empty() ? nullptr : top.children().front().get();
+                              }},
+                    ReachCase{"aVolumeChosenByItsPath",
+                              [](const SimMac& mac, FileNode& top) -> FileNode* {
+                                  mac.file(QStringLiteral("/Volumes/Other/file"), 7);
+                                  mac.mounted({QStringLiteral("/"), QStringLiteral("/Volumes/Other")});
+                                  top.children().push_back(std::make_unique<FileNode>(
+                                      QStringLiteral("/Volumes/Other"), QStringLiteral("Other"), true, &top));
+                                  return top.children().back().get();
+                              }},
+                    ReachCase{"deeperThanAPathMayBeLong",
+                              [](const SimMac& mac, FileNode& top) {
+                                  mac.deepTree(QStringLiteral("/Volumes/USB/top/level"), 700);
+                                  FileNode* at = &top;
+                                  for (int level = 0; level <= 700; ++level) {
+                                      at->children().push_back(std::make_unique<FileNode>(at, "level", true));
+                                      at = at->children().back().get();
+                                  }
+                                  return at;
+                              }}),
+    [](const auto& row) { return std::string(row.param.name); });
+
 TEST(FolderListing, AMissingFolderReportsNothing) {
     const SimMac mac;
     auto gone = node(QStringLiteral("/Volumes/USB/gone"), true);

@@ -150,6 +150,14 @@ void ScreenHarness::chooseSet(const std::function<void(ListFileViewController&)>
     settle();
 }
 
+void ScreenHarness::chooseAllFiles() {
+    LComboBox* combo = screen_->lComboBox();
+    EXPECT_TRUE(combo->isCanOpen());
+    combo->doSelect();
+    screen_->copyTypeChooser()->selectFormatbyType(0);
+    settle();
+}
+
 void ScreenHarness::start() {
     kittest::click(screen_->cloneButton());
     settle();

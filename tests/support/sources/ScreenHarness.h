@@ -67,6 +67,8 @@ public:
     void drop(const QStringList& paths);
     // "Copy Some Files", the search button, `choose` on the scanned file list, "Done".
     void chooseSet(const std::function<void(ListFileViewController&)>& choose);
+    // "Copy All Files" through the combo's chooser.
+    void chooseAllFiles();
     // The start button, then served until settled.
     void start();
     // `start`, then served until the worker's last word has been heard and the screen settled again.
