@@ -1,7 +1,7 @@
 #include "app/disk-tool/VolumeRowCard.h"
 
 #include "app/dialogs/DialogParts.h"
-#include "app/disk-tool/VolumeCommands.h"
+#include "services/jobs/VolumeRules.h"
 #include "ui-kit/CocoaGeometry.h"
 #include "ui-kit/Labels.h"
 #include "ui-kit/NamedImage.h"
@@ -10,6 +10,7 @@
 #include "ui-kit/controls/DiskSizeProgress.h"
 #include "ui-kit/controls/TextImageButton.h"
 
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QResizeEvent>
@@ -105,10 +106,10 @@ void VolumeRowCard::showVolume(const VolumeObj& volume, bool renaming, const QSt
     showText(activity_, activity);
     type_->setVisible(activity.isEmpty());
     activity_->setVisible(!activity.isEmpty());
-    showText(size_, sizeText(volume));
+    showText(size_, jobs::sizeText(volume));
     field_->setText(volume.volumeName);
     edit_->setVisible(renaming);
-    bar_->changeProgressValue(usedPercent(volume));
+    bar_->changeProgressValue(jobs::usedPercent(volume));
 }
 
 QList<kit::DrawnShape> VolumeRowCard::backgroundShapes(const QSizeF& size) const {
@@ -120,6 +121,16 @@ QList<kit::DrawnShape> VolumeRowCard::backgroundShapes(const QSizeF& size) const
     // narrower card, so the card lies on the table's white.
     shapes.prepend(kit::DrawnShape::fill(QRectF(QPointF(), size), 0, QColor(Qt::white)));
     return shapes;
+}
+
+void VolumeRowCard::keyPressEvent(QKeyEvent* event) {
+    // The rename field leaves Escape to its card.
+    if (event->key() == Qt::Key_Escape && edit_->isVisible()) {
+        event->accept();
+        emit renameCancelled();
+        return;
+    }
+    RepairDiskTableCellView::keyPressEvent(event);
 }
 
 void VolumeRowCard::resizeEvent(QResizeEvent* event) {

@@ -47,7 +47,12 @@ public:
 
     QList<kit::DrawnShape> backgroundShapes(const QSizeF& size) const override;
 
+signals:
+    // Escape in the rename field: the rename is dropped.
+    void renameCancelled();
+
 protected:
+    void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
