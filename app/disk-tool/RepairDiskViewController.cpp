@@ -2,15 +2,11 @@
 
 #include "app/dialogs/DialogParts.h"
 #include "app/dialogs/ErrorWindowController.h"
-#include "app/disk-tool/FormatEndViewController.h"
-#include "app/disk-tool/FormatingViewController.h"
-#include "app/disk-tool/FristAidViewController.h"
-#include "app/disk-tool/MakeSureFormatViewController.h"
-#include "app/disk-tool/ShowAidViewControllrt.h"
+#include "app/disk-tool/FirstAidRoad.h"
+#include "app/disk-tool/FormatRoad.h"
+#include "app/disk-tool/VolumeCommandRun.h"
 #include "app/disk-tool/VolumeRowCard.h"
-#include "platform/Dispatch.h"
 #include "platform/FileBrowser.h"
-#include "platform/TestSettings.h"
 #include "platform/Workspace.h"
 #include "services/disks/WatchMountUnmount.h"
 #include "services/jobs/VolumeCommands.h"
@@ -22,25 +18,19 @@
 #include "ui-kit/controls/ControlParts.h"
 #include "ui-kit/controls/TextImageButton.h"
 #include "ui-kit/tables/TROverlayScrollView.h"
-#include "ui-kit/windows/ModalRun.h"
-#include "ui-kit/windows/StatusAttachedWindow.h"
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QUrl>
 
 #include <algorithm>
-#include <chrono>
 #include <utility>
 
 namespace {
 
-using Guard = QPointer<RepairDiskViewController>;
+using disktool::delays;
 using disktool::VolumeRowCard;
 using jobs::CommandResult;
-using std::chrono::steady_clock;
-
-RepairDiskViewController::Delays delays;  // read and set on the main thread
 
 const QString kNameColumn = QStringLiteral("Name");
 
@@ -65,44 +55,16 @@ QWidget* addListOverlay(QWidget* screen, const QString& text, const QRectF& text
     return overlay;
 }
 
-// First Aid on the global queue: its rows and the bar go to the output window on the main queue, in order.
-void runFirstAid(const QPointer<ShowAidViewControllrt>& output, const QString& device, bool repair,
-                 const platform::CancelFlag& stop, const RepairDiskViewController::Delays& waits) {
-    const QString verdict = jobs::runFirstAid(
-        device, repair, stop, waits.firstAid, waits.firstAidDeadline, [&](const QString& text, int pieces) {
-            // Bytes that are not UTF-8 come as an empty text: no row, yet the bar moves.
-            platform::mainAsync([output, text, pieces] {
-                if (output) {
-                    if (!text.isEmpty()) {
-                        output->changeShowOutPut(text);
-                    }
-                    // The end value is reserved for the end: a long run must not look finished early.
-                    output->setProgressValue(
-                        std::min(static_cast<float>(pieces), ShowAidViewControllrt::kEndValue - 1));
-                }
-            });
-        });
-    platform::mainAsync([output, verdict] {
-        if (output) {
-            output->changeShowOutPut(verdict);
-            output->showVerdict(verdict);
-            output->setProgressValue(ShowAidViewControllrt::kEndValue);
-        }
-    });
-}
-
 }  // namespace
-
-void RepairDiskViewController::setDelaysForTesting(const Delays& testDelays) {
-    platform::restoreAfterTest([old = std::exchange(delays, testDelays)] { delays = old; });
-}
 
 RepairDiskViewController::RepairDiskViewController(QWidget* parent)
     : QWidget(parent),
       enumerator_(jobs::VolumeList::systemEnumerator()),
       timer_(jobs::VolumeList::systemTimer()),
       list_(std::make_unique<jobs::VolumeList>(
-          *enumerator_, *timer_, *this, jobs::VolumeList::Delays{delays.reloadGate, delays.slowList})) {
+          *enumerator_, *timer_, *this, jobs::VolumeList::Delays{delays().reloadGate, delays().slowList})),
+      firstAid_(new disktool::FirstAidRoad(this, *list_)),
+      format_(new disktool::FormatRoad(this, *list_)) {
     resize(kScreenSize.toSize());
     buildView();
     awakeFromNib();
@@ -179,14 +141,6 @@ void RepairDiskViewController::loadData() {
     }
 }
 
-void RepairDiskViewController::getallVolumes() {
-    list_->reload();
-}
-
-void RepairDiskViewController::setIsLoadValueing() {
-    list_->openGate();
-}
-
 void RepairDiskViewController::volumesReplaced() {
     isRenameEdit_ = false;
     rowsChanged();
@@ -206,26 +160,10 @@ void RepairDiskViewController::statusChanged() {
     listStatus_->setVisible(list_->isSlow() || list_->isStale());
 }
 
-std::optional<QVariantMap> RepairDiskViewController::getDisjInfo(const QString& name) {
-    return jobs::diskInfo(name);
-}
-
-std::optional<QVariantMap> RepairDiskViewController::getAllDiskAndVolumes() {
-    return jobs::disksAndVolumes();
-}
-
 void RepairDiskViewController::getVolumeAllObjWithVolumeName(const QString& name) {
     if (auto volume = jobs::unlistedVolume(list_->volumes(), name)) {
         list_->append(std::move(*volume));
     }
-}
-
-bool RepairDiskViewController::containsChinese(const QString& text) {
-    return jobs::containsChinese(text);
-}
-
-QString RepairDiskViewController::byteToSizeWithByte(quint64 bytes) {
-    return jobs::byteToSizeWithByte(bytes);
 }
 
 bool RepairDiskViewController::isVolumeMounted() const {
@@ -262,36 +200,13 @@ QWidget* RepairDiskViewController::viewForTableColumn(CustomTableView* tableView
     card->setIsSelect(selected);
     card->update();
     card->showVolume(volume, isRenameEdit_ && selected, list_->activityText(volume.volumePath));
-    fillButtons(card, volume, selected);
-    return card;
-}
-
-void RepairDiskViewController::fillButtons(VolumeRowCard* card, const VolumeObj& volume, bool selected) {
     const bool mounted = jobs::isMounted(volume);
-    const jobs::VolumeOffers offers =
-        jobs::offersFor(volume, !isRenameEdit_ && !list_->isBusy(volume.volumePath));
-    const struct {
-        VolumeRowCard::Button button;
-        const char* text;
-        bool enabled;
-    } buttons[] = {
-        {VolumeRowCard::Open, "Open", offers.open},
-        {VolumeRowCard::Mount, mounted ? "Unmount" : "Mount", offers.mount},
-        {VolumeRowCard::FirstAid, "Frist Aid", offers.firstAid},
-        {VolumeRowCard::Rename, "Rename", offers.rename},
-        {VolumeRowCard::Format, "Format", offers.format},
-        {VolumeRowCard::Eject, "Eject", offers.eject},
-        {VolumeRowCard::Save, "Save", true},
-    };
-    for (const auto& offer : buttons) {
-        TextImageButton* button = card->button(offer.button);
-        kit::setButtonFamily(button, QStringLiteral("btn_tool"), QLatin1String(offer.text));
-        button->setButtonEnabled(offer.enabled);
-        button->setVisible(selected && (offer.button != VolumeRowCard::Save || isRenameEdit_));
-    }
+    card->showButtons(jobs::offersFor(volume, !isRenameEdit_ && !list_->isBusy(volume.volumePath)), mounted,
+                      selected, isRenameEdit_);
     if (selected) {
         isMount = mounted;
     }
+    return card;
 }
 
 const VolumeObj* RepairDiskViewController::idleSelection() const {
@@ -325,28 +240,12 @@ void RepairDiskViewController::OpenButtonAction() {
     }
 }
 
-void RepairDiskViewController::runOnVolume(const VolumeObj& volume, Activity activity, Command command,
-                                           Finished finished) {
-    list_->commandStarted(volume.volumePath, QString::fromUtf8(activity.running));
-    platform::globalAsync([guard = Guard(this), device = volume.volumePath, activity,
-                           command = std::move(command), finished = std::move(finished)] {
-        const CommandResult result = command();
-        platform::mainAsync([guard, device, activity, result, finished, ended = steady_clock::now()] {
-            if (guard) {
-                const char* note = result.done ? "" : result.stopped ? activity.stopped : activity.failed;
-                guard->list_->commandEnded(device, ended, QString::fromUtf8(note));
-                finished(result);
-            }
-        });
-    });
-}
-
 void RepairDiskViewController::reportResult(const CommandResult& result, const QString& failed,
                                             const QString& done) {
     if (!result.done) {
-        showError(failed + u'\n' + result.reason);
+        ErrorWindowController::showError(errorWC, failed + u'\n' + result.reason);
     } else if (!result.checkTrouble.isEmpty()) {
-        showError(done + u'\n' + result.checkTrouble);
+        ErrorWindowController::showError(errorWC, done + u'\n' + result.checkTrouble);
     }
 }
 
@@ -358,9 +257,11 @@ void RepairDiskViewController::mountButtonAction() {
     // The state as the row shows it: a second click waits for the first command's result.
     const bool unmount = isMount;
     const QString name = dialogs::elidedName(volume->volumeName);
-    runOnVolume(
-        *volume, unmount ? Activity{"Unmounting…", "Unmount failed"} : Activity{"Mounting…", "Mount failed"},
-        [device = volume->volumePath, unmount, deadline = delays.actionDeadline] {
+    disktool::runOnVolume(
+        this, *list_, *volume,
+        unmount ? disktool::Activity{"Unmounting…", "Unmount failed"}
+                : disktool::Activity{"Mounting…", "Mount failed"},
+        [device = volume->volumePath, unmount, deadline = delays().actionDeadline] {
             return unmount ? jobs::unmountVolume(device, deadline) : jobs::mountVolume(device, deadline);
         },
         [this, name, unmount](const CommandResult& result) {
@@ -378,9 +279,9 @@ void RepairDiskViewController::ejectButtonAction() {
     // By the identifier: diskutil ejects the disk that holds it, and a partition of a disk with a master
     // boot record has no disk UUID.
     const QString name = dialogs::elidedName(volume->volumeName);
-    runOnVolume(
-        *volume, {"Ejecting…", "Eject failed"},
-        [device = volume->volumePath, deadline = delays.actionDeadline] {
+    disktool::runOnVolume(
+        this, *list_, *volume, {"Ejecting…", "Eject failed"},
+        [device = volume->volumePath, deadline = delays().actionDeadline] {
             return jobs::ejectVolume(device, deadline);
         },
         [this, name](const CommandResult& result) {
@@ -419,9 +320,9 @@ void RepairDiskViewController::saveButtonAction() {
         return;
     }
     const QString name = jobs::renameName(*target, typed);
-    runOnVolume(
-        *target, {"Renaming…", "Rename failed"},
-        [device = target->volumePath, name, deadline = delays.actionDeadline] {
+    disktool::runOnVolume(
+        this, *list_, *target, {"Renaming…", "Rename failed"},
+        [device = target->volumePath, name, deadline = delays().actionDeadline] {
             return jobs::renameVolume(device, name, deadline);
         },
         [this, volume = *target, name](const CommandResult& result) {
@@ -440,142 +341,49 @@ void RepairDiskViewController::renameFinished(const VolumeObj& volume, const QSt
                  QStringLiteral("'%1' was renamed to '%2'.").arg(from, to));
 }
 
-template <class Controller>
-Controller* RepairDiskViewController::makeDialog(Dialog<Controller>& dialog, double dx,
-                                                 AttachedWindowSide side, float distance) {
-    dialog.reset();
-    dialog.controller = std::make_unique<Controller>();
-    dialog.window =
-        StatusAttachedWindow::initWithView(dialog.controller.get(), dialogPoint(dx), nullptr, side, distance);
-    dialog.controller->setSuperDelegate(dialog.window.get());
-    return dialog.controller.get();
-}
-
-template <class Controller>
-void RepairDiskViewController::runDialog(Dialog<Controller>& dialog) {
-    dialog.window->center();
-    kit::ModalRun::runModalForWindow(dialog.window.get());
-}
-
-QPointF RepairDiskViewController::dialogPoint(double dx) const {
-    const QRect frame = window()->frameGeometry();
-    const double y = kit::primaryScreenHeight() - (frame.y() + frame.height());
-    return {frame.x() + frame.width() / 2.0 + dx, y};
-}
-
 void RepairDiskViewController::formatButtonAction() {
-    const VolumeObj* volume = idleSelection();
-    if (!volume || jobs::isRunningSystem(*volume)) {
-        return;
+    if (const VolumeObj* volume = idleSelection(); volume && !jobs::isRunningSystem(*volume)) {
+        format_->confirm(*volume, this);
     }
-    formatTarget_ = *volume;
-    MakeSureFormatViewController* dialog = makeDialog(makeSureFormat_, -3, AttachedWindowSideBelow, 5.0f);
-    dialog->setDelegate(this);
-    dialog->setName(formatTarget_->volumeName, formatTarget_->diskType);
-    runDialog(makeSureFormat_);
 }
 
 void RepairDiskViewController::makeSureToFormatSelectVolumeWithName(const QString& name,
                                                                     const QString& type) {
-    if (!formatTarget_ || formatRunning_) {
-        return;
-    }
-    const VolumeObj volume = *formatTarget_;
-    // An APFS volume keeps its type and takes the name as typed; the others follow the erase's name rules.
-    const bool apfs = volume.diskType.toLower().contains(QStringLiteral("apfs"));
-    const QString erasedName = apfs ? name : jobs::eraseName(name, type);
-    formatRunning_ = true;
-    formatStop_ = platform::CancelFlag();
-    const int run = ++formatRuns_;
-    platform::mainAfter(delays.formatingView, [guard = Guard(this), run] {
-        if (guard && guard->formatRuns_ == run) {
-            guard->showFormatingView();
-        }
-    });
-    runOnVolume(
-        volume, {"Formatting…", "Format failed", "Format stopped"},
-        [volume, erasedName, type, stop = formatStop_, deadline = delays.actionDeadline] {
-            return jobs::formatVolume(volume, erasedName, type, stop, deadline);
-        },
-        [this](const CommandResult& result) { formatCompleted(result); });
-}
-
-void RepairDiskViewController::showFormatingView() {
-    // A format that has already ended must not leave the view open.
-    if (!formatRunning_) {
-        return;
-    }
-    makeDialog(formating_, -3, AttachedWindowSideBelow, 5.0f)->setCancelFlag(formatStop_);
-    runDialog(formating_);
-}
-
-void RepairDiskViewController::formatCompleted(const CommandResult& result) {
-    formatRunning_ = false;
-    if (formating_.controller) {
-        formating_.controller->closeWindow();
-    }
-    platform::mainAfter(delays.formatEnd, [guard = Guard(this), result] {
-        if (guard) {
-            guard->showFormatEndWindow(result);
-        }
-    });
-}
-
-void RepairDiskViewController::showFormatEndWindow(const CommandResult& result) {
-    makeDialog(formatEnd_, -3, AttachedWindowSideBelow, 5.0f)->changeResult(result);
-    runDialog(formatEnd_);
+    format_->format(name, type);
 }
 
 void RepairDiskViewController::aidtButAction() {
-    const VolumeObj* volume = idleSelection();
-    if (!volume) {
-        return;
+    if (const VolumeObj* volume = idleSelection()) {
+        firstAid_->confirm(*volume, this);
     }
-    firstAidTarget_ = *volume;
-    FristAidViewController* dialog = makeDialog(fristAid_, 0, AttachedWindowSideAbove, 0.0f);
-    dialog->setDelegate(this);
-    dialog->changeAidDiskName(firstAidTarget_->volumeName);
-    runDialog(fristAid_);
 }
 
 void RepairDiskViewController::checkDiskAction() {
-    startFirstAid(false);
+    firstAid_->start(false, this);
 }
 
 void RepairDiskViewController::repairDiskAction() {
-    startFirstAid(true);
+    firstAid_->start(true, this);
 }
 
-void RepairDiskViewController::startFirstAid(bool repair) {
-    if (!firstAidTarget_) {
-        return;
-    }
-    const QString device = firstAidTarget_->volumePath;
-    ShowAidViewControllrt* output = repair ? makeDialog(showAid_, 0, AttachedWindowSideAbove, 0.0f)
-                                           : makeDialog(showAid_, 0, AttachedWindowSideBelow, 5.0f);
-    output->setDelegate(this);
-    const platform::CancelFlag stop;
-    output->setCancelFlag(stop);
-    list_->commandStarted(device, QStringLiteral("Running First Aid…"));
-    platform::globalAsync([target = QPointer<ShowAidViewControllrt>(output), stop, waits = delays,
-                           guard = Guard(this), device, repair] {
-        runFirstAid(target, device, repair, stop, waits);
-        platform::mainAsync([guard, device, repair, ended = steady_clock::now()] {
-            if (!guard) {
-                return;
-            }
-            if (repair) {
-                guard->list_->commandEnded(device, ended);  // a repair unmounts and mounts the volume again
-            } else {
-                guard->list_->lookEnded(device);  // a check changes nothing
-            }
-        });
-    });
-    runDialog(showAid_);
+FristAidViewController* RepairDiskViewController::fristAidVC() const {
+    return firstAid_->confirmation();
+}
+
+ShowAidViewControllrt* RepairDiskViewController::showAidVC() const {
+    return firstAid_->output();
+}
+
+MakeSureFormatViewController* RepairDiskViewController::makeSureFormatVC() const {
+    return format_->confirmation();
+}
+
+FormatingViewController* RepairDiskViewController::formatingVC() const {
+    return format_->formating();
+}
+
+FormatEndViewController* RepairDiskViewController::formatEndVC() const {
+    return format_->end();
 }
 
 void RepairDiskViewController::closeShowAidWindow() {}
-
-void RepairDiskViewController::showError(const QString& message) {
-    ErrorWindowController::showError(errorWC, message);
-}

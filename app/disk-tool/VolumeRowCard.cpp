@@ -112,6 +112,29 @@ void VolumeRowCard::showVolume(const VolumeObj& volume, bool renaming, const QSt
     bar_->changeProgressValue(jobs::usedPercent(volume));
 }
 
+void VolumeRowCard::showButtons(const jobs::VolumeOffers& offers, bool mounted, bool selected,
+                                bool renaming) {
+    const struct {
+        Button button;
+        const char* text;
+        bool usable;
+    } buttons[] = {
+        {Open, "Open", offers.open},
+        {Mount, mounted ? "Unmount" : "Mount", offers.mount},
+        {FirstAid, "Frist Aid", offers.firstAid},
+        {Rename, "Rename", offers.rename},
+        {Format, "Format", offers.format},
+        {Eject, "Eject", offers.eject},
+        {Save, "Save", true},
+    };
+    for (const auto& shown : buttons) {
+        TextImageButton* button = buttons_[static_cast<size_t>(shown.button)];
+        kit::setButtonFamily(button, QStringLiteral("btn_tool"), QLatin1String(shown.text));
+        button->setButtonEnabled(shown.usable);
+        button->setVisible(selected && (shown.button != Save || renaming));
+    }
+}
+
 QList<kit::DrawnShape> VolumeRowCard::backgroundShapes(const QSizeF& size) const {
     QList<kit::DrawnShape> shapes = RepairDiskTableCellView::backgroundShapes(size);
     for (kit::DrawnShape& shape : shapes) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "services/disks/VolumeObj.h"
+#include "services/jobs/VolumeRules.h"
 #include "ui-kit/tables/RepairDiskTableCellView.h"
 
 #include <QString>
@@ -32,6 +33,9 @@ public:
     // the volume (or became of it), when there is something to say, instead of its file system. A name too
     // long for its place is shortened in the middle; its tooltip holds it whole.
     void showVolume(const VolumeObj& volume, bool renaming, const QString& activity = {});
+    // The buttons: on the selected row only (Save only while renaming), each usable as `offers` says; the
+    // Mount button says "Unmount" for a mounted volume.
+    void showButtons(const jobs::VolumeOffers& offers, bool mounted, bool selected, bool renaming);
     // The button's identifier ("open", "mount", "fristaid", …).
     static QString identifier(Button button);
 
