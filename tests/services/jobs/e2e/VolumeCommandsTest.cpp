@@ -483,7 +483,7 @@ TEST(FormatStop, AHungRenameBackIsStoppedAndTheResultSaysTheNameStayed) {
     const CommandResult result = within(format, "the format's end after Stop");
     EXPECT_FALSE(result.stopped) << "the reformat had failed on its own";
     EXPECT_TRUE(result.reason.contains("Error: a simulated refusal")) << result.reason.toStdString();
-    EXPECT_EQ(result.nameNotPutBack, "USB APFS");
+    EXPECT_EQ(result.nameNotPutBack, std::optional<QString>("USB APFS"));
     EXPECT_EQ(sim.info(volume.volumePath).value("VolumeName"), "Wiped");
 }
 
@@ -502,7 +502,7 @@ TEST(FormatStop, ARenameBackAfterAStopEndsAtItsDeadlineAndTheResultSaysTheNameSt
     const CommandResult result = within(format, "the format's end after the rename back's deadline");
     EXPECT_TRUE(result.stopped);
     EXPECT_FALSE(result.erased);
-    EXPECT_EQ(result.nameNotPutBack, "USB APFS");
+    EXPECT_EQ(result.nameNotPutBack, std::optional<QString>("USB APFS"));
     EXPECT_EQ(callCount(sim, "rename"), 2);
 }
 

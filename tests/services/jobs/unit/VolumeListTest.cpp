@@ -160,6 +160,10 @@ struct FailedRead {
     Outcome outcome;
 };
 
+void PrintTo(const FailedRead& read, std::ostream* out) {
+    *out << read.label;
+}
+
 class ListFailure : public ListFixture, public ::testing::WithParamInterface<FailedRead> {};
 
 }  // namespace
