@@ -1,11 +1,11 @@
 #include "app/disk-tool/VolumeRowCard.h"
 
-#include "app/dialogs/DialogParts.h"
 #include "services/jobs/VolumeRules.h"
 #include "ui-kit/CocoaGeometry.h"
 #include "ui-kit/Labels.h"
 #include "ui-kit/NamedImage.h"
 #include "ui-kit/Palette.h"
+#include "ui-kit/VisibleText.h"
 #include "ui-kit/controls/ControlParts.h"
 #include "ui-kit/controls/DiskSizeProgress.h"
 #include "ui-kit/controls/TextImageButton.h"
@@ -46,11 +46,11 @@ QLabel* rowLabel(QWidget* card, const char* identifier, const QRect& frame, int 
     return label;
 }
 
-// A label's text, shortened in the middle to the label's width, and whole as its tooltip; tooltips take
-// markup, so the text is escaped for them.
+// A label's text on one line with its control characters as marks, shortened in the middle to the label's
+// width, and whole as its tooltip; tooltips take markup, so the text is escaped for them.
 void showText(QLabel* label, const QString& text) {
-    label->setText(dialogs::elidedName(text, label->font(), label->width()));
-    label->setToolTip(Qt::convertFromPlainText(text, Qt::WhiteSpaceNoWrap));
+    label->setText(kit::visibleText(text, label->font(), label->width()));
+    label->setToolTip(Qt::convertFromPlainText(kit::visibleText(text), Qt::WhiteSpaceNoWrap));
 }
 
 QString iconName(const VolumeObj& volume) {

@@ -30,8 +30,9 @@ public:
     explicit VolumeRowCard(QWidget* parent = nullptr);
 
     // Icon, texts and bar of the volume; the rename field instead of the name while `renaming`; what runs on
-    // the volume (or became of it), when there is something to say, instead of its file system. A name too
-    // long for its place is shortened in the middle; its tooltip holds it whole.
+    // the volume (or became of it), when there is something to say, instead of its file system. A name shows
+    // on one line with its control characters as marks; one too long for its place is shortened in the
+    // middle, and its tooltip holds it whole.
     void showVolume(const VolumeObj& volume, bool renaming, const QString& activity = {});
     // The buttons: on the selected row only (Save only while renaming), each usable as `offers` says; the
     // Mount button says "Unmount" for a mounted volume.

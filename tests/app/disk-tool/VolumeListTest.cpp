@@ -11,6 +11,7 @@
 #include "services/utilities/KVPublicUtilities.h"
 #include "tests/support/TestEnv.h"
 #include "ui-kit/NamedImage.h"
+#include "ui-kit/VisibleText.h"
 #include "ui-kit/controls/DiskSizeProgress.h"
 #include "ui-kit/controls/TextImageButton.h"
 #include "ui-kit/tables/CustomTableView.h"
@@ -48,7 +49,8 @@ void expectOffer(Harness& h, const QString& name, const QStringList& usable, con
 TEST(DiskToolList, RowsShowTheirVolumeAndTheSelectedRowAloneIsTallWithTheButtonsItsVolumeOffers) {
     Harness h(QStringLiteral("intel-10.12-hfs"));
     h.sim.attach("usb-exfat");
-    const QString longName = "Photos" + QString(80, u'W') + "2023";
+    // A name on two lines, and too long for its place.
+    const QString longName = "Photos\n" + QString(80, u'W') + "2023";
     h.sim.attach("usb-hfs", {"--name", longName});
     h.sim.attach("usb-apfs");
     ASSERT_EQ(h.sim.run("/usr/sbin/diskutil", {"unmount", h.identifierOf("USB APFS")}).exitCode, 0);
@@ -56,11 +58,11 @@ TEST(DiskToolList, RowsShowTheirVolumeAndTheSelectedRowAloneIsTallWithTheButtons
     ASSERT_EQ(h.names(), (QStringList{"Macintosh HD", "USB", longName, "USB APFS"}));
     screenshot(h.screen->window(), "screen-intel-10.12-hfs");
     const QLabel* elided = h.cell(2)->nameLabel();
-    EXPECT_TRUE(elided->text().startsWith("Photos") && elided->text().contains(u'…') &&
+    EXPECT_TRUE(elided->text().startsWith(QStringLiteral("Photos\u2424")) && elided->text().contains(u'…') &&
                 elided->text().endsWith("2023"))
-        << elided->text().toStdString();
+        << elided->text().toStdString() << " on one line";
     EXPECT_LE(QFontMetrics(elided->font()).horizontalAdvance(elided->text()), elided->width());
-    EXPECT_EQ(elided->toolTip(), Qt::convertFromPlainText(longName, Qt::WhiteSpaceNoWrap));
+    EXPECT_EQ(elided->toolTip(), Qt::convertFromPlainText(kit::visibleText(longName), Qt::WhiteSpaceNoWrap));
     CustomTableView* table = h.screen->parTableView();
     EXPECT_EQ(table->rectOfRow(0).height(), 88 + CustomTableView::kIntercellHeight);
     EXPECT_EQ(table->rectOfRow(1).height(), 48 + CustomTableView::kIntercellHeight);
