@@ -29,8 +29,6 @@ QVariantMap fault(const char* verb, const QString& action, const QVariantMap& ex
         rule.insert("DelayMs", 300);
     } else if (action == "garbage") {
         rule.insert("Kind", "text");
-    } else if (action == "hang") {
-        rule.insert("IgnoreSigterm", true);
     }
     for (auto it = extra.begin(); it != extra.end(); ++it) {
         rule.insert(it.key(), it.value());
@@ -440,12 +438,19 @@ TEST_P(FormatStop, EndsTheHungStepAndSaysWhetherTheVolumeWasErased) {
     sim.attach(QLatin1String(step.device));
     const VolumeObj volume = listedVolume(QLatin1String(step.listed));
     const QString verb = QLatin1String(step.verb);
+    const QString uuid = sim.info(volume.volumePath).value("VolumeUUID").toString();
     const int calls = callCount(sim, verb);
-    sim.addFault(fault(step.verb, "hang", {{"AfterEffect", step.afterEffect}}));
+    sim.addFault(fault(step.verb, "hang", {{"AfterEffect", step.afterEffect}, {"IgnoreSigterm", true}}));
     const platform::CancelFlag stop;
     auto format =
         inBackground([volume, stop] { return jobs::formatVolume(volume, "Wiped", volume.diskType, stop); });
-    ASSERT_TRUE(testsupport::waitUntil([&] { return callCount(sim, verb) > calls; }, 60000))
+    // A step that hangs after its effect is stopped once the effect is there.
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] {
+            return callCount(sim, verb) > calls &&
+                   (!step.afterEffect || sim.info(volume.volumePath).value("VolumeUUID") != uuid);
+        },
+        60000))
         << "the hung step";
     stop.request();
     const CommandResult result = within(format, "the format's end after Stop");
@@ -471,7 +476,7 @@ TEST(FormatStop, AHungRenameBackIsStoppedAndTheResultSaysTheNameStayed) {
     sim.attach("usb-apfs");
     const VolumeObj volume = listedVolume("USB APFS");
     sim.addFault(fault("reformat", "exit"));
-    sim.addFault(fault("rename", "hang", {{"ArgsContain", "USB APFS"}}));
+    sim.addFault(fault("rename", "hang", {{"ArgsContain", "USB APFS"}, {"IgnoreSigterm", true}}));
     const platform::CancelFlag stop;
     auto format = inBackground([volume, stop] {
         return jobs::formatVolume(volume, "Wiped", "APFS", stop, std::chrono::minutes(1),
@@ -492,7 +497,7 @@ TEST(FormatStop, ARenameBackAfterAStopEndsAtItsDeadlineAndTheResultSaysTheNameSt
     sim.attach("usb-apfs");
     const VolumeObj volume = listedVolume("USB APFS");
     sim.addFault(fault("reformat", "hang"));
-    sim.addFault(fault("rename", "hang", {{"ArgsContain", "USB APFS"}}));
+    sim.addFault(fault("rename", "hang", {{"ArgsContain", "USB APFS"}, {"IgnoreSigterm", true}}));
     const platform::CancelFlag stop;
     auto format = inBackground([volume, stop] {
         return jobs::formatVolume(volume, "Wiped", "APFS", stop, std::chrono::minutes(1), seconds(3));
