@@ -2,6 +2,7 @@
 
 #include "platform/LogCategories.h"
 #include "platform/PropertyList.h"
+#include "platform/ToolProcess.h"
 #include "services/disks/ExecCommand.h"
 #include "services/jobs/VolumeRules.h"
 #include "services/utilities/KVPublicUtilities.h"
