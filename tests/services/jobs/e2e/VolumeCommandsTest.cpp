@@ -602,7 +602,7 @@ TEST(FirstAidRun, AStopEndsTheWaitBeforeTheStartTheHungToolAndALongRun) {
     EXPECT_EQ(within(stopped.first, "the hung tool's end"), "First Aid was stopped.");
 
     QStringList lines;
-    for (int line = 1; line <= 240; ++line) {
+    for (int line = 1; line <= 2000; ++line) {  // pieces enough however many lines a read takes at once
         lines << QStringLiteral("Checking part %1\n").arg(line);
     }
     sim.addFault(fault("verifyvolume", "output", {{"LineDelayMs", 12}, {"Lines", lines}}));
