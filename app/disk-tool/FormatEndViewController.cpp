@@ -1,7 +1,7 @@
 #include "app/disk-tool/FormatEndViewController.h"
 
 #include "app/dialogs/DialogParts.h"
-#include "app/disk-tool/VolumeCommands.h"
+#include "services/jobs/VolumeCommands.h"
 #include "ui-kit/Labels.h"
 #include "ui-kit/Palette.h"
 #include "ui-kit/controls/ControlParts.h"
@@ -20,7 +20,7 @@ FormatEndViewController::FormatEndViewController(QWidget* parent) : QWidget(pare
     closeButton_ =
         kit::addImageButton(this, QRectF(120, 16, 120, 36), QStringLiteral("btn_pri"), QStringLiteral("OK"));
     awakeFromNib();
-    changeResult(disktool::CommandResult::succeeded());
+    changeResult(jobs::CommandResult::succeeded());
 }
 
 void FormatEndViewController::awakeFromNib() {
@@ -28,22 +28,30 @@ void FormatEndViewController::awakeFromNib() {
     kit::DialogKeys::install(this, {closeButton_}, {closeButton_});
 }
 
-void FormatEndViewController::changeResult(const disktool::CommandResult& result) {
+void FormatEndViewController::changeResult(const jobs::CommandResult& result) {
+    QString message;
     if (result.stopped) {
         titleLabel_->setText(QStringLiteral("Format stopped"));
-        messageLabel_->setText(
-            QStringLiteral("The format was stopped before it had finished. Format the volume "
-                           "again before you use it."));
+        message = result.erased ? QStringLiteral(
+                                      "The format was stopped before it had finished. Format the "
+                                      "volume again before you use it.")
+                                : QStringLiteral(
+                                      "The format was stopped before the volume was erased: its "
+                                      "data is unchanged.");
     } else if (!result.done) {
         titleLabel_->setText(QStringLiteral("Format failed"));
-        messageLabel_->setText(QStringLiteral("The volume could not be formatted.\n") + result.reason);
+        message = QStringLiteral("The volume could not be formatted.\n") + result.reason;
     } else {
         titleLabel_->setText(QStringLiteral("Format completed"));
-        messageLabel_->setText(result.checkTrouble.isEmpty()
-                                   ? QStringLiteral("The volume has been formatted and is ready to use.")
-                                   : QStringLiteral("The volume has been formatted.\n") +
-                                         result.checkTrouble);
+        message = result.checkTrouble.isEmpty()
+                      ? QStringLiteral("The volume has been formatted and is ready to use.")
+                      : QStringLiteral("The volume has been formatted.\n") + result.checkTrouble;
     }
+    if (result.nameNotPutBack) {
+        message += QStringLiteral("\nIts old name '%1' could not be put back.")
+                       .arg(dialogs::elidedName(*result.nameNotPutBack));
+    }
+    messageLabel_->setText(message);
 }
 
 void FormatEndViewController::closeWindow() {

@@ -6,13 +6,14 @@
 
 class QLabel;
 class TextImageButton;
-namespace disktool {
+namespace jobs {
 struct CommandResult;
 }
 
 // The closing message of a format, with "OK" (or Escape), which closes it. It says whether the format
-// succeeded, failed (with the tool's reason) or was stopped, and what the look at the volume afterwards could
-// not confirm; the volume list shows what the disk holds now. The hosting window is not owned.
+// succeeded, failed (with the tool's reason) or was stopped (and whether the volume had been erased by then),
+// what the look at the volume afterwards could not confirm, and an old name that could not be put back; the
+// volume list shows what the disk holds now. The hosting window is not owned.
 class FormatEndViewController : public QWidget {
     Q_OBJECT
 
@@ -21,7 +22,7 @@ public:
 
     explicit FormatEndViewController(QWidget* parent = nullptr);
 
-    void changeResult(const disktool::CommandResult& result);
+    void changeResult(const jobs::CommandResult& result);
     void closeWindow();
 
     QWidget* superDelegate() const { return superDelegate_; }

@@ -3,6 +3,7 @@
 #include "ui-kit/Labels.h"
 #include "ui-kit/Palette.h"
 #include "ui-kit/controls/ControlParts.h"
+#include "ui-kit/controls/DialogKeys.h"
 #include "ui-kit/controls/TextImageButton.h"
 
 #include <QLabel>
@@ -19,6 +20,8 @@ FormatingViewController::FormatingViewController(QWidget* parent) : QWidget(pare
                                    QStringLiteral("Stop"));
     stopBut_->setButtonEnabled(false);
     connect(stopBut_, &QAbstractButton::clicked, this, &FormatingViewController::stopButAction);
+    // Escape stops; nothing is drawn as the default, so Return presses nothing.
+    kit::DialogKeys::install(this, {}, {stopBut_});
 }
 
 void FormatingViewController::closeWindow() {

@@ -10,9 +10,9 @@
 
 class TextImageButton;
 
-// Shown while a format runs; the screen closes it when the command has ended. "Stop" asks the running tool
-// to end through the format's cancel flag, so a hung erase never holds the window for good. The hosting
-// window is not owned.
+// Shown while a format runs; the screen closes it when the command has ended. "Stop" (or Escape) asks the
+// running tool to end through the format's cancel flag, so a hung erase never holds the window for good. The
+// hosting window is not owned.
 class FormatingViewController : public QWidget {
     Q_OBJECT
 

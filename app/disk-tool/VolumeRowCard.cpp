@@ -1,15 +1,16 @@
 #include "app/disk-tool/VolumeRowCard.h"
 
-#include "app/dialogs/DialogParts.h"
-#include "app/disk-tool/VolumeCommands.h"
+#include "services/jobs/VolumeRules.h"
 #include "ui-kit/CocoaGeometry.h"
 #include "ui-kit/Labels.h"
 #include "ui-kit/NamedImage.h"
 #include "ui-kit/Palette.h"
+#include "ui-kit/VisibleText.h"
 #include "ui-kit/controls/ControlParts.h"
 #include "ui-kit/controls/DiskSizeProgress.h"
 #include "ui-kit/controls/TextImageButton.h"
 
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QResizeEvent>
@@ -45,11 +46,11 @@ QLabel* rowLabel(QWidget* card, const char* identifier, const QRect& frame, int 
     return label;
 }
 
-// A label's text, shortened in the middle to the label's width, and whole as its tooltip; tooltips take
-// markup, so the text is escaped for them.
+// A label's text on one line with its control characters as marks, shortened in the middle to the label's
+// width, and whole as its tooltip; tooltips take markup, so the text is escaped for them.
 void showText(QLabel* label, const QString& text) {
-    label->setText(dialogs::elidedName(text, label->font(), label->width()));
-    label->setToolTip(Qt::convertFromPlainText(text, Qt::WhiteSpaceNoWrap));
+    label->setText(kit::visibleText(text, label->font(), label->width()));
+    label->setToolTip(Qt::convertFromPlainText(kit::visibleText(text), Qt::WhiteSpaceNoWrap));
 }
 
 QString iconName(const VolumeObj& volume) {
@@ -105,10 +106,33 @@ void VolumeRowCard::showVolume(const VolumeObj& volume, bool renaming, const QSt
     showText(activity_, activity);
     type_->setVisible(activity.isEmpty());
     activity_->setVisible(!activity.isEmpty());
-    showText(size_, sizeText(volume));
+    showText(size_, jobs::sizeText(volume));
     field_->setText(volume.volumeName);
     edit_->setVisible(renaming);
-    bar_->changeProgressValue(usedPercent(volume));
+    bar_->changeProgressValue(jobs::usedPercent(volume));
+}
+
+void VolumeRowCard::showButtons(const jobs::VolumeOffers& offers, bool mounted, bool selected,
+                                bool renaming) {
+    const struct {
+        Button button;
+        const char* text;
+        bool usable;
+    } buttons[] = {
+        {Open, "Open", offers.open},
+        {Mount, mounted ? "Unmount" : "Mount", offers.mount},
+        {FirstAid, "Frist Aid", offers.firstAid},
+        {Rename, "Rename", offers.rename},
+        {Format, "Format", offers.format},
+        {Eject, "Eject", offers.eject},
+        {Save, "Save", true},
+    };
+    for (const auto& shown : buttons) {
+        TextImageButton* button = buttons_[static_cast<size_t>(shown.button)];
+        kit::setButtonFamily(button, QStringLiteral("btn_tool"), QLatin1String(shown.text));
+        button->setButtonEnabled(shown.usable);
+        button->setVisible(selected && (shown.button != Save || renaming));
+    }
 }
 
 QList<kit::DrawnShape> VolumeRowCard::backgroundShapes(const QSizeF& size) const {
@@ -120,6 +144,16 @@ QList<kit::DrawnShape> VolumeRowCard::backgroundShapes(const QSizeF& size) const
     // narrower card, so the card lies on the table's white.
     shapes.prepend(kit::DrawnShape::fill(QRectF(QPointF(), size), 0, QColor(Qt::white)));
     return shapes;
+}
+
+void VolumeRowCard::keyPressEvent(QKeyEvent* event) {
+    // The rename field leaves Escape to its card.
+    if (event->key() == Qt::Key_Escape && edit_->isVisible()) {
+        event->accept();
+        emit renameCancelled();
+        return;
+    }
+    RepairDiskTableCellView::keyPressEvent(event);
 }
 
 void VolumeRowCard::resizeEvent(QResizeEvent* event) {

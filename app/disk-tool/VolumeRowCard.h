@@ -1,6 +1,7 @@
 #pragma once
 
 #include "services/disks/VolumeObj.h"
+#include "services/jobs/VolumeRules.h"
 #include "ui-kit/tables/RepairDiskTableCellView.h"
 
 #include <QString>
@@ -29,9 +30,13 @@ public:
     explicit VolumeRowCard(QWidget* parent = nullptr);
 
     // Icon, texts and bar of the volume; the rename field instead of the name while `renaming`; what runs on
-    // the volume (or became of it), when there is something to say, instead of its file system. A name too
-    // long for its place is shortened in the middle; its tooltip holds it whole.
+    // the volume (or became of it), when there is something to say, instead of its file system. A name shows
+    // on one line with its control characters as marks; one too long for its place is shortened in the
+    // middle, and its tooltip holds it whole.
     void showVolume(const VolumeObj& volume, bool renaming, const QString& activity = {});
+    // The buttons: on the selected row only (Save only while renaming), each usable as `offers` says; the
+    // Mount button says "Unmount" for a mounted volume.
+    void showButtons(const jobs::VolumeOffers& offers, bool mounted, bool selected, bool renaming);
     // The button's identifier ("open", "mount", "fristaid", …).
     static QString identifier(Button button);
 
@@ -47,7 +52,12 @@ public:
 
     QList<kit::DrawnShape> backgroundShapes(const QSizeF& size) const override;
 
+signals:
+    // Escape in the rename field: the rename is dropped.
+    void renameCancelled();
+
 protected:
+    void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:

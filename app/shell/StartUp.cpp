@@ -5,8 +5,8 @@
 #include "platform/Dispatch.h"
 #include "platform/LogCategories.h"
 #include "platform/RunningApplication.h"
-#include "platform/ToolProcess.h"
 #include "platform/Workspace.h"
+#include "services/disks/RunningTools.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -82,7 +82,7 @@ int TavrunMain(int argc, char** argv, const ApplicationLoop& loop) {
 namespace shell {
 
 void endToolsAndWorkers() {
-    platform::ToolProcess::endAll(kToolEndGrace);
+    disk::endRunningTools(kToolEndGrace);
     if (!platform::endGlobalQueue(kWorkerEndWait)) {
         qCWarning(lcApp) << "worker threads still busy at the end";
     }

@@ -116,6 +116,7 @@ std::optional<QList<QVariantMap>> CVolumeMgr::enumDiskVolumesInfo() {
     enumerationEnd_ = std::chrono::steady_clock::now() + disk::enumerationDeadline();
     QList<QVariantMap> volumes;
     const auto list = disk::lookupWithin(disk::DiskUtilCommands::list(), timeLeft());
+    listUnreadable_ = !list;
     if (!list) {
         qCWarning(lcServices) << "diskutil list error";
         enumerationEnd_.reset();

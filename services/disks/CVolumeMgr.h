@@ -22,6 +22,8 @@ public:
     // Nothing while another enumeration began less than about a second ago; an empty list when
     // diskutil's list cannot be read.
     std::optional<QList<QVariantMap>> enumDiskVolumesInfo();
+    // Whether the last enumeration's empty list is one of a diskutil list that could not be read.
+    bool listUnreadable() const { return listUnreadable_; }
     // diskutil info -plist /dev/<name>; nothing for a null name or no information.
     std::optional<QVariantMap> KVGetDiskInfo(const QString& bsdName);
     QVariantMap MakeVolumeInfo(const QVariantMap& diskInfo);
@@ -42,6 +44,7 @@ private:
 
     bool bFindOSDisk = false;
     bool bFirstOSVolume = true;
+    bool listUnreadable_ = false;
     std::optional<std::chrono::steady_clock::time_point> enumerationEnd_;  // while an enumeration runs
 };
 

@@ -26,6 +26,27 @@ platform::ToolCommand DiskUtilCommands::info(const QString& device) {
     return diskutil({"info", "-plist", device});
 }
 
+platform::ToolCommand DiskUtilCommands::mountDisk(const QString& deviceNode) {
+    return diskutil({"mountDisk", deviceNode});
+}
+
+platform::ToolCommand DiskUtilCommands::unmountDisk(const QString& deviceNode) {
+    return diskutil({"unmountDisk", deviceNode});
+}
+
+platform::ToolCommand DiskUtilCommands::eraseDisk(const QString& fileSystem, const QString& name,
+                                                  const QString& disk) {
+    return diskutil({"eraseDisk", fileSystem, name, disk});
+}
+
+platform::ToolCommand DiskUtilCommands::resizeVolume(const QString& identifier, quint64 size,
+                                                     const QString& fileSystem, const QString& name,
+                                                     quint64 newSize) {
+    return diskutil({"resizeVolume", identifier, bytes(size), fileSystem, name, bytes(newSize)});
+}
+
+// --- the Disk Tool's volume verbs --------------------------------------------------------------------------
+
 platform::ToolCommand DiskUtilCommands::mount(const QString& identifier) {
     return diskutil({"mount", identifier});
 }
@@ -34,16 +55,8 @@ platform::ToolCommand DiskUtilCommands::unmount(const QString& identifier) {
     return diskutil({"unmount", identifier});
 }
 
-platform::ToolCommand DiskUtilCommands::eject(const QString& diskUUID) {
-    return diskutil({"eject", diskUUID});
-}
-
-platform::ToolCommand DiskUtilCommands::mountDisk(const QString& deviceNode) {
-    return diskutil({"mountDisk", deviceNode});
-}
-
-platform::ToolCommand DiskUtilCommands::unmountDisk(const QString& deviceNode) {
-    return diskutil({"unmountDisk", deviceNode});
+platform::ToolCommand DiskUtilCommands::eject(const QString& volume) {
+    return diskutil({"eject", volume});
 }
 
 platform::ToolCommand DiskUtilCommands::rename(const QString& identifier, const QString& name) {
@@ -57,17 +70,6 @@ platform::ToolCommand DiskUtilCommands::eraseVolume(const QString& fileSystem, c
 
 platform::ToolCommand DiskUtilCommands::reformat(const QString& identifier) {
     return diskutil({"reformat", identifier});
-}
-
-platform::ToolCommand DiskUtilCommands::eraseDisk(const QString& fileSystem, const QString& name,
-                                                  const QString& disk) {
-    return diskutil({"eraseDisk", fileSystem, name, disk});
-}
-
-platform::ToolCommand DiskUtilCommands::resizeVolume(const QString& identifier, quint64 size,
-                                                     const QString& fileSystem, const QString& name,
-                                                     quint64 newSize) {
-    return diskutil({"resizeVolume", identifier, bytes(size), fileSystem, name, bytes(newSize)});
 }
 
 platform::ToolCommand DiskUtilCommands::verifyvolume(const QString& volumePath) {

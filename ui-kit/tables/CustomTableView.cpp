@@ -3,6 +3,7 @@
 #include "ui-kit/getColor.h"
 #include "ui-kit/tables/CustomHeaderView.h"
 
+#include <QCursor>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -162,17 +163,20 @@ void CustomTableView::reloadData() {
 }
 
 void CustomTableView::rebuild() {
+    const auto anchor = rowUnderPointer();
     for (PooledView& entry : pool_) {
         entry.inUse = false;
     }
     const int rows = dataSource_ ? std::max(0, dataSource_->numberOfRowsInTableView(this)) : 0;
     std::vector<double> tops;
     std::vector<double> heights;
+    std::vector<QString> keys;
     double y = topInset_;
     for (int row = 0; row < rows && dataSource_; ++row) {
         const double height = std::max(0.0, dataSource_->heightOfRow(this, row));
         tops.push_back(y);
         heights.push_back(height);
+        keys.push_back(dataSource_->keyOfRow(this, row));
         y += height + kIntercellHeight;
     }
     std::vector<Cell> cells;
@@ -202,6 +206,7 @@ void CustomTableView::rebuild() {
     cells_ = std::move(cells);
     rowTops_ = std::move(tops);
     rowHeights_ = std::move(heights);
+    rowKeys_ = std::move(keys);
     if (selectedRow_ >= numberOfRows()) {
         selectedRow_ = -1;
     }
@@ -209,6 +214,25 @@ void CustomTableView::rebuild() {
     fitDocument();
     layoutCells();
     document_->update();
+    if (anchor) {
+        const auto kept = std::find(rowKeys_.begin(), rowKeys_.end(), anchor->first);
+        if (kept != rowKeys_.end()) {
+            keepRowAt(static_cast<int>(kept - rowKeys_.begin()), anchor->second);
+        }
+    }
+}
+
+std::optional<std::pair<QString, double>> CustomTableView::rowUnderPointer() const {
+    const QWidget* viewport = scrollView_->viewport();
+    const QPoint pointer = viewport->mapFromGlobal(QCursor::pos());
+    if (!isVisible() || !viewport->rect().contains(pointer)) {
+        return std::nullopt;
+    }
+    const int row = rowAtPoint(document_->mapFrom(viewport, pointer));
+    if (row < 0 || rowKeys_[static_cast<size_t>(row)].isEmpty()) {
+        return std::nullopt;
+    }
+    return std::make_pair(rowKeys_[static_cast<size_t>(row)], rectOfRow(row).top() - visibleTop());
 }
 
 void CustomTableView::fitDocument() {
@@ -279,6 +303,7 @@ void CustomTableView::rowPressed(int row, quint64 timestamp) {
     if (select) {
         selectedRow_ = row;
         pressedRow_ = row;
+        pressedKey_ = rowKeys_[static_cast<size_t>(row)];
         pressedAt_ = timestamp;
     }
     keepRowAt(row, top);
@@ -364,7 +389,15 @@ bool CustomTableView::isSecondClickOnSelection(const QObject* watched, const QMo
     const auto interval = static_cast<quint64>(QGuiApplication::styleHints()->mouseDoubleClickInterval());
     const quint64 at = event->timestamp();
     return pressedRow_ >= 0 && at >= pressedAt_ && at - pressedAt_ < interval &&
-           rowOfView(watched) == pressedRow_;
+           isPressedRow(rowOfView(watched));
+}
+
+bool CustomTableView::isPressedRow(int row) const {
+    if (row < 0 || row >= numberOfRows()) {
+        return false;
+    }
+    const QString& key = rowKeys_[static_cast<size_t>(row)];
+    return key.isEmpty() ? row == pressedRow_ : key == pressedKey_;
 }
 
 bool CustomTableView::eventFilter(QObject* watched, QEvent* event) {

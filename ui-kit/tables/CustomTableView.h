@@ -9,6 +9,8 @@
 
 #include <functional>
 #include <map>
+#include <optional>
+#include <utility>
 #include <vector>
 
 namespace kit {
@@ -40,6 +42,8 @@ public:
     // Without an answer of its own, a row is the table's rowHeight() high.
     virtual double heightOfRow(CustomTableView* tableView, int row);
     virtual bool shouldSelectRow(CustomTableView* /*tableView*/, int /*row*/) { return true; }
+    // What a row stands for across reloads (a volume's identifier, say); none when rows are only numbers.
+    virtual QString keyOfRow(CustomTableView* /*tableView*/, int /*row*/) { return {}; }
 };
 
 // A table whose rows are views (labels, buttons, text fields that stay live), under the kit's header
@@ -53,9 +57,10 @@ public:
 //
 // Nothing moves under the pointer: a row selected by a click stays where it was clicked, however the rows
 // above it change height (the list scrolls back, or keeps room above the rows until the pointer leaves
-// it), and a press on that row's views within the double-click interval of the click that selected it is
-// the second half of a double click and goes nowhere. The up and down arrow keys select the row above or
-// below the highlighted one.
+// it); a row with a key stays under the pointer across every reload, whatever rows come or go above it;
+// and a press on that row's views within the double-click interval of the click that selected it is the
+// second half of a double click and goes nowhere (the row known by its key, or else by its number). The up
+// and down arrow keys select the row above or below the highlighted one.
 class CustomTableView : public QWidget {
     Q_OBJECT
 
@@ -135,6 +140,9 @@ private:
     // The rows' surface as high as the rows and the room above them, and the scroll range with it.
     void fitDocument();
     void rowPressed(int row, quint64 timestamp);
+    // The keyed row under the pointer, and its top below the visible top.
+    std::optional<std::pair<QString, double>> rowUnderPointer() const;
+    bool isPressedRow(int row) const;
     void selectRow(int row);
     // Scrolls, or makes room above the rows, so that the row's top lies `top` below the visible top again.
     void keepRowAt(int row, double top);
@@ -158,6 +166,7 @@ private:
     std::vector<Cell> cells_;
     std::vector<double> rowTops_;
     std::vector<double> rowHeights_;
+    std::vector<QString> rowKeys_;  // as the data source gave them at the last reload
     double rowHeight_ = 17;
     int selectedRow_ = -1;
     int rowNum_ = 0;
@@ -165,6 +174,7 @@ private:
     double topInset_ = 0;
     double contentHeight_ = 0;
     int pressedRow_ = -1;  // the row the last press selected, at `pressedAt_` (the event's clock)
+    QString pressedKey_;   // and its key
     quint64 pressedAt_ = 0;
     bool swallowing_ = false;  // the press of a click that goes nowhere: its release goes nowhere too
 

@@ -5,13 +5,14 @@
 #include "app/disk-tool/FormatEndViewController.h"
 #include "app/disk-tool/FormatTypeVCDelegate.h"
 #include "app/disk-tool/FormatTypeViewController.h"
+#include "app/disk-tool/FormatingViewController.h"
 #include "app/disk-tool/FristAidVCDelegate.h"
 #include "app/disk-tool/FristAidViewController.h"
 #include "app/disk-tool/MakeSureFormatVCDelegate.h"
 #include "app/disk-tool/MakeSureFormatViewController.h"
 #include "app/disk-tool/ShowAidVCDelegate.h"
 #include "app/disk-tool/ShowAidViewControllrt.h"
-#include "app/disk-tool/VolumeCommands.h"
+#include "services/jobs/VolumeCommands.h"
 #include "tests/support/TestEnv.h"
 #include "ui-kit/Labels.h"
 #include "ui-kit/controls/AidProgress.h"
@@ -308,22 +309,36 @@ TEST(DiskToolDialogs, ALongNameIsElidedInTheMiddleNeverClipped) {
     EXPECT_EQ(dialogs::elidedName(QStringLiteral("USB")), "USB");
 }
 
-TEST(DiskToolFormatEndDialog, SaysWhetherItWorkedWhyNotOrThatItWasStopped) {
-    disktool::CommandResult checked = disktool::CommandResult::succeeded();
+TEST(DiskToolFormatEndDialog, SaysWhetherItWorkedWhyNotOrThatItWasStoppedAndWhetherTheVolumeWasErased) {
+    using jobs::CommandResult;
+    CommandResult checked = CommandResult::succeeded();
     checked.checkTrouble = "The volume could not be read afterwards to confirm it.";
+    CommandResult stoppedErased = CommandResult::failed("Stopped before diskutil had finished.", true);
+    stoppedErased.erased = true;
+    CommandResult stoppedNamed = CommandResult::failed("Stopped before diskutil had finished.", true);
+    stoppedNamed.nameNotPutBack = "USB APFS";
+    CommandResult failedNamed = CommandResult::failed("Error: -69888: Couldn't unmount disk");
+    failedNamed.nameNotPutBack = "A" + QString(300, u'x') + "Z";
     const struct {
-        disktool::CommandResult result;
+        CommandResult result;
         const char* title;
-        const char* message;
+        QString message;
     } rows[] = {
-        {disktool::CommandResult::succeeded(), "Format completed",
+        {CommandResult::succeeded(), "Format completed",
          "The volume has been formatted and is ready to use."},
         {checked, "Format completed",
          "The volume has been formatted.\nThe volume could not be read afterwards to confirm it."},
-        {disktool::CommandResult::failed("Error: -69888: Couldn't unmount disk"), "Format failed",
+        {CommandResult::failed("Error: -69888: Couldn't unmount disk"), "Format failed",
          "The volume could not be formatted.\nError: -69888: Couldn't unmount disk"},
-        {disktool::CommandResult::failed("Stopped before diskutil had finished.", true), "Format stopped",
+        {stoppedErased, "Format stopped",
          "The format was stopped before it had finished. Format the volume again before you use it."},
+        {stoppedNamed, "Format stopped",
+         "The format was stopped before the volume was erased: its data is unchanged.\nIts old name 'USB "
+         "APFS' "
+         "could not be put back."},
+        {failedNamed, "Format failed",
+         "The volume could not be formatted.\nError: -69888: Couldn't unmount disk\nIts old name '" +
+             dialogs::elidedName(*failedNamed.nameNotPutBack) + "' could not be put back."},
     };
     for (const auto& row : rows) {
         FormatEndViewController end;
@@ -333,29 +348,16 @@ TEST(DiskToolFormatEndDialog, SaysWhetherItWorkedWhyNotOrThatItWasStopped) {
     }
 }
 
-TEST(DiskToolNameRules, Fat32NamesAreUpperCasedCutOrNewAndChineseIsStrictlyInsideTheRange) {
-    EXPECT_FALSE(RepairDiskViewController::containsChinese(""));
-    EXPECT_FALSE(RepairDiskViewController::containsChinese(QString(QChar(0x4E00))));
-    EXPECT_TRUE(RepairDiskViewController::containsChinese(QString(QChar(0x4E01))));
-    EXPECT_TRUE(RepairDiskViewController::containsChinese("disk " + QString(QChar(0x9FFE))));
-    EXPECT_FALSE(RepairDiskViewController::containsChinese(QString(QChar(0x9FFF))));
-    EXPECT_FALSE(RepairDiskViewController::containsChinese("ディスク"));
-
-    EXPECT_EQ(disktool::fat32Name("my disk"), "MY DISK");
-    EXPECT_EQ(disktool::fat32Name("abcdefghijklmno"), "ABCDEFGHIJK");
-    EXPECT_EQ(disktool::fat32Name("u盘中"), "NEW");
-
-    struct Erase {
-        const char* name;
-        const char* type;
-        const char* sent;
-    };
-    for (const Erase& e :
-         {Erase{"", "ExFAT", "NEW"}, Erase{" ", "Journaled HFS+", "NEW"}, Erase{"  ", "ExFAT", "  "},
-          Erase{"", "MS-DOS FAT32", "NEW"}, Erase{"backup disk one", "MS-DOS FAT32", "BACKUP DISK"},
-          Erase{"backup disk one", "ms-dos fat32", "backup disk one"}, Erase{"中文", "MS-DOS FAT32", "NEW"},
-          Erase{"中文", "ExFAT", "中文"}}) {
-        EXPECT_EQ(disktool::eraseName(QString::fromUtf8(e.name), e.type), QString::fromUtf8(e.sent))
-            << e.name << " / " << e.type;
-    }
+TEST(DiskToolFormatingDialog, EscapeStopsTheFormatOnceAndReturnPressesNothing) {
+    FormatingViewController view;
+    view.show();
+    QApplication::setActiveWindow(&view);
+    EXPECT_FALSE(view.stopBut()->isUsable()) << "nothing to stop yet";
+    const platform::CancelFlag stop;
+    view.setCancelFlag(stop);
+    QTest::keyClick(&view, Qt::Key_Return);
+    EXPECT_FALSE(stop.isRequested());
+    QTest::keyClick(&view, Qt::Key_Escape);
+    EXPECT_TRUE(stop.isRequested());
+    EXPECT_FALSE(view.stopBut()->isUsable());
 }

@@ -11,12 +11,16 @@
 #include "ui-kit/windows/TCImageWindow.h"
 
 #include <QApplication>
+#include <QCursor>
+#include <QFile>
+#include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPointer>
+#include <QScreen>
 #include <QTest>
 
 namespace disktooltest {
@@ -108,6 +112,7 @@ Harness::~Harness() {
 }
 
 void Harness::open() {
+    QCursor::setPos(QGuiApplication::primaryScreen()->geometry().bottomRight());
     screen = std::make_unique<RepairDiskViewController>();
     screen->show();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(screen.get()));
@@ -185,6 +190,16 @@ void Harness::click(const char* identifier) {
     clickButton(found);
 }
 
+QPoint Harness::pointOnRow(int row, int y, int x) const {
+    QWidget* card = cell(row);
+    return card ? card->mapToGlobal(QPoint(x < 0 ? card->width() / 2 : x, y)) : QPoint();
+}
+
+void Harness::doubleClick(const QPoint& global) {
+    QWidget* window = screen->window();
+    QTest::mouseDClick(window->windowHandle(), Qt::LeftButton, {}, window->mapFromGlobal(global));
+}
+
 QLineEdit* Harness::renameField() const {
     disktool::VolumeRowCard* card = cell(screen->selectedIndex());
     return card ? card->renameField() : nullptr;
@@ -251,6 +266,20 @@ QString Harness::identifierOf(const QString& volumeName) const {
 
 QVariantMap Harness::node(const QString& identifier) const {
     return findNode(sim.state().value(QStringLiteral("Disks")).toList(), identifier);
+}
+
+void Harness::holdVerb(const QString& verb) {
+    sim.addFault({{"Tool", "diskutil"},
+                  {"Verb", verb},
+                  {"Action", "delay"},
+                  {"DelayMs", kListLoadMs},
+                  {"UntilFile", "/Users/Shared/gate-" + verb},
+                  {"Times", 1}});
+}
+
+void Harness::openGate(const QString& verb) {
+    QFile gate(sim.host("/Users/Shared/gate-" + verb));
+    EXPECT_TRUE(gate.open(QIODevice::WriteOnly)) << gate.fileName().toStdString();
 }
 
 QString screenshotOver(QWidget* below, QWidget* above, const QString& name) {

@@ -34,8 +34,8 @@ RepairDiskViewController::Delays fastDelays();
 
 using testsupport::waitFor;
 
-// A whole list is one tool run per node; with every core loaded several times over that took 100 s.
-constexpr int kListLoadMs = 180000;
+// A list of a few volumes is a handful of tool runs: the rules of longer waits are tested below the screen.
+constexpr int kListLoadMs = 60000;
 
 // The modal dialog of a kind that is running now, if any.
 StatusAttachedWindow* runningDialogWindow(const std::function<bool(QWidget*)>& isKind);
@@ -84,7 +84,7 @@ public:
     Harness(const Harness&) = delete;
     Harness& operator=(const Harness&) = delete;
 
-    // Makes and shows the screen, loads its list and waits for it.
+    // Makes and shows the screen, loads its list and waits for it. The pointer rests outside the screen.
     void open();
     // True once no enumeration runs and none is waiting to run.
     bool settled() const;
@@ -102,6 +102,10 @@ public:
     bool usable(const char* identifier) const;
     QString title(const char* identifier) const;
     void click(const char* identifier);
+    // Where a user would point on a row: at `x` of the card (or its middle), `y` below the card's top.
+    QPoint pointOnRow(int row, int y, int x = -1) const;
+    // A double click at that point of the screen's window, as the user makes it.
+    void doubleClick(const QPoint& global);
     // The selected row's rename field.
     QLineEdit* renameField() const;
     // Rename mode with the field holding `typed`, as the user types it.
@@ -115,6 +119,9 @@ public:
     QString identifierOf(const QString& volumeName) const;
     // A volume's entry in the simulated Mac's inventory, by its identifier.
     QVariantMap node(const QString& identifier) const;
+    // A rule that holds diskutil's next run of the verb until the test opens its gate.
+    void holdVerb(const QString& verb);
+    void openGate(const QString& verb);
 
     testsupport::SimMac sim;
     DialogAnswers answers;

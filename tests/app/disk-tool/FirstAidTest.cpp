@@ -1,5 +1,6 @@
-// First Aid from the selected row: the confirmation, verify and repair of healthy and damaged volumes with
-// their output as it comes, a tool that hangs, and the volume the user chose staying the one checked.
+// First Aid from the selected row: the confirmation, a verify and a repair with their output as it comes, a
+// tool that hangs, and the volume the user chose staying the one checked. The run's own rules (pieces,
+// verdicts, stops) are tested below the screen.
 #include "tests/app/disk-tool/DiskToolHarness.h"
 
 #include "app/disk-tool/FristAidViewController.h"
@@ -38,7 +39,7 @@ void runFirstAid(Harness& h, bool repair, Output& output, const QString& shot = 
         if (whileRunning) {
             whileRunning(view);
         }
-        ASSERT_TRUE(waitFor([&] { return view.completeBut()->isUsable(); }, 60000));
+        ASSERT_TRUE(waitFor([&] { return view.completeBut()->isUsable(); }, kListLoadMs));
         for (int row = 0; row < view.numberOfRowsInTableView(); ++row) {
             output.rows << view.objectValueForRow(row);
         }
@@ -102,19 +103,6 @@ TEST(DiskToolFirstAid, VerifiesAHealthyVolumeByItsIdentifierAndShowsEveryPiece) 
     }
 }
 
-TEST(DiskToolFirstAid, VerifyingADamagedVolumeShowsTheToolsErrorAndFails) {
-    Harness h(QStringLiteral("intel-10.12-hfs"));
-    const QString node = selectDamagedVolume(h);
-    Output output;
-    runFirstAid(h, false, output, "firstaid-verify-damaged");
-    EXPECT_TRUE(hasRowContaining(output, "The volume USB HFS was found corrupt and needs to be repaired"));
-    EXPECT_TRUE(hasRowContaining(output, "Error: -69845: File system verify or repair failed"))
-        << "the tool's standard error is shown too";
-    EXPECT_EQ(output.rows.last(), "First Aid failed.");
-    EXPECT_TRUE(output.completeUsable);
-    EXPECT_TRUE(h.node(node).value("Damaged").toBool()) << "verify only looks";
-}
-
 TEST(DiskToolFirstAid, RepairsADamagedVolume) {
     Harness h(QStringLiteral("intel-10.12-hfs"));
     const QString node = selectDamagedVolume(h);
@@ -128,17 +116,6 @@ TEST(DiskToolFirstAid, RepairsADamagedVolume) {
     // The repair unmounted and mounted the volume again: the list follows.
     ASSERT_TRUE(h.waitForList());
     EXPECT_EQ(h.volume("USB HFS")->volumeMountPoint, "/Volumes/USB HFS");
-}
-
-TEST(DiskToolFirstAid, RepairingAHealthyVolumeSucceeds) {
-    Harness h(QStringLiteral("intel-10.12-hfs"));
-    h.sim.attach("usb-exfat");
-    h.open();
-    ASSERT_TRUE(h.select("USB"));
-    Output output;
-    runFirstAid(h, true, output);
-    EXPECT_TRUE(hasRowContaining(output, "The volume USB was repaired successfully"));
-    EXPECT_FLOAT_EQ(output.bar, 100.0f);
 }
 
 TEST(DiskToolFirstAid, CancelRunsNothing) {
@@ -183,31 +160,6 @@ TEST(DiskToolFirstAid, AHungToolCanBeStopped) {
         << "the row is free again";
 }
 
-TEST(DiskToolFirstAid, ALongRunStaysStoppableAfterItsHundredAndFirstPiece) {
-    Harness h(QStringLiteral("intel-10.12-hfs"));
-    h.sim.attach("usb-exfat");
-    QStringList lines;
-    for (int line = 1; line <= 240; ++line) {
-        lines << QStringLiteral("Checking part %1\n").arg(line);
-    }
-    h.sim.addFault({{"Tool", "diskutil"},
-                    {"Verb", "verifyvolume"},
-                    {"Action", "output"},
-                    {"LineDelayMs", 12},
-                    {"Lines", lines}});
-    h.open();
-    ASSERT_TRUE(h.select("USB"));
-    Output output;
-    runFirstAid(h, false, output, {}, [&](ShowAidViewControllrt& view) {
-        ASSERT_TRUE(waitFor([&] { return view.numberOfRowsInTableView() >= 102; }, 60000));
-        EXPECT_FALSE(view.completeBut()->isUsable()) << "the tool is still writing";
-        EXPECT_EQ(view.progress()->filledWidth(), 0.0f) << "a run of unknown length shows no percentage";
-        EXPECT_TRUE(view.stopBut()->isUsable());
-        clickButton(view.stopBut());
-    });
-    EXPECT_EQ(output.rows.last(), "First Aid was stopped.");
-}
-
 TEST(DiskToolFirstAid, AReloadDuringTheWaitBeforeTheStartKeepsTheVolumeTheUserChose) {
     RepairDiskViewController::Delays delays = fastDelays();
     delays.firstAid = std::chrono::seconds(60);  // the run starts once the test has reloaded the list
@@ -238,43 +190,4 @@ TEST(DiskToolFirstAid, AReloadDuringTheWaitBeforeTheStartKeepsTheVolumeTheUserCh
     });
     EXPECT_EQ(h.diskutilCalls("verifyvolume"), (Calls{{"verifyvolume", node}}));
     EXPECT_TRUE(hasRowContaining(second, "The volume USB appears to be OK"));
-}
-
-TEST(DiskToolFirstAid, ADiskUnpluggedDuringTheRunEndsItWithTheToolsError) {
-    Harness h(QStringLiteral("intel-10.12-hfs"));
-    h.sim.attach("usb-exfat");
-    h.sim.addFault(
-        {{"Tool", "diskutil"}, {"Verb", "verifyvolume"}, {"Action", "detachDisk"}, {"AfterLines", 3}});
-    h.open();
-    ASSERT_TRUE(h.select("USB"));
-    Output output;
-    runFirstAid(h, false, output);
-    EXPECT_TRUE(hasRowContaining(output, "Error: -69808: The disk disappeared"));
-    EXPECT_EQ(output.rows.last(), "First Aid failed.");
-    ASSERT_TRUE(h.waitForListWhere([&] { return !h.names().contains("USB"); }));
-}
-
-TEST(DiskToolFirstAid, OnePieceOfOutputIsOneRowAndBytesThatAreNotUtf8AddNone) {
-    Harness h(QStringLiteral("intel-10.12-hfs"));
-    h.sim.attach("usb-exfat");
-    h.sim.addFault({{"Tool", "diskutil"},
-                    {"Verb", "verifyvolume"},
-                    {"Action", "output"},
-                    {"LineDelayMs", 150},
-                    {"Lines", QStringList{"Checking one\n", "two\nthree\nfour\n", "Überprüfung\n"}},
-                    {"Times", 1}});
-    h.sim.addFault(
-        {{"Tool", "diskutil"}, {"Verb", "verifyvolume"}, {"Action", "garbage"}, {"Kind", "binary"}});
-    h.open();
-    ASSERT_TRUE(h.select("USB"));
-    Output output;
-    runFirstAid(h, false, output);
-    EXPECT_EQ(output.rows, (QStringList{"Checking one", "two\nthree\nfour", "Überprüfung",
-                                        "First Aid found no problems."}));
-
-    ASSERT_TRUE(h.select("USB"));
-    Output garbage;
-    runFirstAid(h, false, garbage);
-    EXPECT_EQ(garbage.rows, QStringList{"First Aid's output could not be read."});
-    EXPECT_FLOAT_EQ(garbage.bar, 100.0f);
 }

@@ -232,11 +232,15 @@ TEST_F(VolumeManager, OneVolumeIsMarkedAfterTheSystemVolumeIsRecognised) {
     EXPECT_EQ(enumerate().at(1).value("OSvolume"), "YES") << "reset for each enumeration";
 }
 
-TEST_F(VolumeManager, UnreadableListIsAnEmptyList) {
+TEST_F(VolumeManager, UnreadableListIsAnEmptyListThatSaysSo) {
     diskutil_.setDisks({});
-    EXPECT_TRUE(enumerate().isEmpty());
+    CVolumeMgr manager;
+    EXPECT_TRUE(manager.enumDiskVolumesInfo().value_or(QList<QVariantMap>{{}}).isEmpty());
+    EXPECT_FALSE(manager.listUnreadable()) << "a list without volumes was read";
     QFile::remove(qEnvironmentVariable("FAKE_DISKUTIL_DIR") + "/list.plist");
-    EXPECT_TRUE(enumerate().isEmpty());
+    manager.changeIValue();
+    EXPECT_TRUE(manager.enumDiskVolumesInfo().value_or(QList<QVariantMap>{{}}).isEmpty());
+    EXPECT_TRUE(manager.listUnreadable());
 }
 
 TEST_F(VolumeManager, BusyFlagHoldsEnumerationsApartWithoutARace) {

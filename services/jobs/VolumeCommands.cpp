@@ -1,8 +1,10 @@
-#include "app/disk-tool/VolumeCommands.h"
+#include "services/jobs/VolumeCommands.h"
 
 #include "platform/LogCategories.h"
 #include "platform/PropertyList.h"
+#include "platform/ToolProcess.h"
 #include "services/disks/ExecCommand.h"
+#include "services/jobs/VolumeRules.h"
 #include "services/utilities/KVPublicUtilities.h"
 
 #include <QDeadlineTimer>
@@ -12,13 +14,39 @@
 #include <algorithm>
 #include <optional>
 
-namespace disktool {
+namespace jobs {
 namespace {
 
 constexpr qsizetype kReasonLength = 300;  // a tool that floods its output still gives a readable reason
 
 QString infoText(const QVariantMap& info, const char* key) {
     return info.value(QLatin1String(key)).toString();
+}
+
+// The tool's own reason for a run that failed: its last line of output, or what became of it.
+QString failureReason(const platform::ToolResult& result) {
+    switch (result.outcome) {
+        case platform::ToolOutcome::FailedToStart:
+            return QStringLiteral("diskutil could not be started.");
+        case platform::ToolOutcome::Crashed:
+            return QStringLiteral("diskutil ended unexpectedly.");
+        case platform::ToolOutcome::TimedOut:
+            return QStringLiteral("diskutil did not finish in time and was stopped.");
+        case platform::ToolOutcome::Cancelled:
+            return QStringLiteral("Stopped before diskutil had finished.");
+        case platform::ToolOutcome::TooMuchOutput:
+            return QStringLiteral("diskutil printed more than can be read and was stopped.");
+        case platform::ToolOutcome::Exited:
+            break;
+    }
+    const QStringList lines = QString::fromUtf8(result.output).split(u'\n', Qt::SkipEmptyParts);
+    for (auto line = lines.crbegin(); line != lines.crend(); ++line) {
+        const QString text = line->trimmed();
+        if (!text.isEmpty()) {
+            return text.size() > kReasonLength ? text.left(kReasonLength - 1) + u'…' : text;
+        }
+    }
+    return QStringLiteral("diskutil ended with status %1.").arg(result.exitCode);
 }
 
 CommandResult run(const platform::ToolCommand& command, std::chrono::milliseconds deadline,
@@ -31,8 +59,8 @@ CommandResult run(const platform::ToolCommand& command, std::chrono::millisecond
     if (result.succeeded()) {
         return CommandResult::succeeded();
     }
-    qCWarning(lcApp) << "diskutil" << command.arguments.value(0)
-                     << "failed:" << platform::outcomeName(result.outcome) << result.exitCode;
+    qCWarning(lcServices) << "diskutil" << command.arguments.value(0)
+                          << "failed:" << platform::outcomeName(result.outcome) << result.exitCode;
     return CommandResult::failed(failureReason(result), result.outcome == platform::ToolOutcome::Cancelled);
 }
 
@@ -78,10 +106,41 @@ CommandResult judged(CommandResult result, bool looked, bool erased) {
     if (!looked) {
         result.checkTrouble = result.done ? kUnreadable : QString();
     } else if (result.done && !erased) {
-        return CommandResult::failed(
-            QStringLiteral("diskutil reported success, but the volume was not erased."));
+        result.done = false;
+        result.reason = QStringLiteral("diskutil reported success, but the volume was not erased.");
     }
     return result;
+}
+
+// Renames the volume and looks whether it then carries the name (in any case, as FAT volumes keep it).
+CommandResult renamed(const QString& device, const QString& name, milliseconds deadline,
+                      const platform::CancelFlag& stop) {
+    CommandResult result = run(disk::DiskUtilCommands::rename(device, name), deadline, stop);
+    if (!result.done) {
+        return result;
+    }
+    const auto info = KVPublicUtilities::KVGetDiskInfo(device);
+    if (!info) {
+        result.checkTrouble = kUnreadable;
+    } else if (const QString now = infoText(*info, "VolumeName");
+               now.compare(name, Qt::CaseInsensitive) != 0) {
+        return CommandResult::failed(
+            QStringLiteral("diskutil reported success, but the volume is named '%1'.").arg(now));
+    }
+    return result;
+}
+
+// Gives the volume its old name back after a format that did not erase it; whether it has it. A stop that
+// came before this rename is what left the new name on the old data: it does not stop the rename, which
+// its deadline bounds.
+bool putNameBack(const QString& device, const QString& oldName, const platform::CancelFlag& stop,
+                 milliseconds deadline) {
+    const platform::CancelFlag own = stop.isRequested() ? platform::CancelFlag() : stop;
+    const CommandResult back = renamed(device, oldName, deadline, own);
+    if (!back.done) {
+        qCWarning(lcServices) << "the old name of" << device << "could not be put back:" << back.reason;
+    }
+    return back.done;
 }
 
 void waitBeforeStart(std::chrono::milliseconds delay, const platform::CancelFlag& stop) {
@@ -125,120 +184,6 @@ CommandResult CommandResult::failed(const QString& reason, bool stopped) {
     return result;
 }
 
-bool isMounted(const VolumeObj& volume) {
-    if (volume.volumeFreeSizeNum != 0 && volume.diskType != u"APFS") {
-        return true;
-    }
-    return !volume.volumeMountPoint.isEmpty();
-}
-
-bool isRunningSystem(const VolumeObj& volume) {
-    const QString& mountPoint = volume.volumeMountPoint;
-    return mountPoint == u"/" || (!mountPoint.isEmpty() && !mountPoint.startsWith(u"/Volumes/"));
-}
-
-QString sizeText(const VolumeObj& volume) {
-    if (volume.volumeTotalSize.trimmed().isEmpty()) {
-        return QStringLiteral("Unknow");
-    }
-    if (!isMounted(volume)) {
-        return QStringLiteral("Not mounted, %1").arg(volume.volumeTotalSize);
-    }
-    return KVPublicUtilities::longlongConvertVolSpace(volume.volumeTotalSizeNum - volume.volumeFreeSizeNum) +
-           u'/' + volume.volumeTotalSize;
-}
-
-float usedPercent(const VolumeObj& volume) {
-    if (volume.volumeTotalSizeNum <= 0 || !isMounted(volume)) {
-        return 0;
-    }
-    const double free = static_cast<double>(volume.volumeFreeSizeNum);
-    return static_cast<float>(100.0 - free / static_cast<double>(volume.volumeTotalSizeNum) * 100.0);
-}
-
-QString byteToSizeWithByte(quint64 bytes) {
-    if (bytes < 1000) {
-        return QString::asprintf("%.0f byte", static_cast<double>(bytes));
-    }
-    static constexpr std::pair<quint64, const char*> kUnits[] = {
-        {999'999ULL, "KB"}, {999'999'999ULL, "MB"}, {999'999'999'999ULL, "GB"}};
-    double divisor = 1000.0;
-    const char* unit = "TB";
-    for (const auto& [limit, name] : kUnits) {
-        if (bytes <= limit) {
-            unit = name;
-            break;
-        }
-        divisor *= 1000.0;
-    }
-    const auto quotient = static_cast<float>(static_cast<double>(bytes) / divisor);
-    return QString::asprintf("%.2f %s", static_cast<double>(quotient), unit);
-}
-
-VolumeObj volumeFromInfo(const QVariantMap& info) {
-    const auto bytes = [&](const char* key) { return info.value(QLatin1String(key)).toLongLong(); };
-    VolumeObj volume;
-    volume.volumeName = infoText(info, "VolumeName");
-    volume.volumePath = infoText(info, "DeviceNode");
-    volume.BusProtocol = infoText(info, "BusProtocol");
-    volume.bCanEject = info.value(QStringLiteral("Ejectable")).toBool();
-    volume.diskType = infoText(info, "FilesystemName");
-    volume.volumeTotalSizeNum = bytes("TotalSize");
-    volume.volumeFreeSizeNum = bytes(volume.diskType == u"APFS" ? "APFSContainerFree" : "FreeSpace");
-    volume.volumeTotalSize =
-        byteToSizeWithByte(static_cast<quint64>(std::max<qint64>(0, volume.volumeTotalSizeNum)));
-    volume.volumeFreeSize =
-        byteToSizeWithByte(static_cast<quint64>(std::max<qint64>(0, volume.volumeFreeSizeNum)));
-    volume.volRootDir = volume.volumePath;
-    volume.parentWholeDisk = infoText(info, "ParentWholeDisk");
-    volume.volumeMountPoint = infoText(info, "MountPoint");
-    volume.diskUUID = infoText(info, "VolumeUUID");
-    return volume;
-}
-
-bool containsChinese(const QString& text) {
-    return std::any_of(text.begin(), text.end(),
-                       [](QChar c) { return c.unicode() > 0x4E00 && c.unicode() < 0x9FFF; });
-}
-
-QString fat32Name(const QString& name) {
-    return containsChinese(name) ? QStringLiteral("NEW") : name.toUpper().left(11);
-}
-
-QString renameName(const VolumeObj& volume, const QString& typed) {
-    return volume.diskType.toLower().contains(QStringLiteral("fat32")) ? fat32Name(typed) : typed;
-}
-
-QString eraseName(const QString& name, const QString& type) {
-    const QString named = name.isEmpty() || name == u" " ? QStringLiteral("NEW") : name;
-    return type == u"MS-DOS FAT32" ? fat32Name(named) : named;
-}
-
-QString failureReason(const platform::ToolResult& result) {
-    switch (result.outcome) {
-        case platform::ToolOutcome::FailedToStart:
-            return QStringLiteral("diskutil could not be started.");
-        case platform::ToolOutcome::Crashed:
-            return QStringLiteral("diskutil ended unexpectedly.");
-        case platform::ToolOutcome::TimedOut:
-            return QStringLiteral("diskutil did not finish in time and was stopped.");
-        case platform::ToolOutcome::Cancelled:
-            return QStringLiteral("Stopped before diskutil had finished.");
-        case platform::ToolOutcome::TooMuchOutput:
-            return QStringLiteral("diskutil printed more than can be read and was stopped.");
-        case platform::ToolOutcome::Exited:
-            break;
-    }
-    const QStringList lines = QString::fromUtf8(result.output).split(u'\n', Qt::SkipEmptyParts);
-    for (auto line = lines.crbegin(); line != lines.crend(); ++line) {
-        const QString text = line->trimmed();
-        if (!text.isEmpty()) {
-            return text.size() > kReasonLength ? text.left(kReasonLength - 1) + u'…' : text;
-        }
-    }
-    return QStringLiteral("diskutil ended with status %1.").arg(result.exitCode);
-}
-
 CommandResult mountVolume(const QString& device, milliseconds deadline) {
     return run(disk::DiskUtilCommands::mount(device), deadline);
 }
@@ -252,30 +197,19 @@ CommandResult ejectVolume(const QString& device, milliseconds deadline) {
 }
 
 CommandResult renameVolume(const QString& device, const QString& name, milliseconds deadline) {
-    CommandResult result = run(disk::DiskUtilCommands::rename(device, name), deadline);
-    if (!result.done) {
-        return result;
-    }
-    const auto info = KVPublicUtilities::KVGetDiskInfo(device);
-    if (!info) {
-        result.checkTrouble = kUnreadable;
-    } else if (const QString now = infoText(*info, "VolumeName");
-               now.compare(name, Qt::CaseInsensitive) != 0) {
-        return CommandResult::failed(
-            QStringLiteral("diskutil reported success, but the volume is named '%1'.").arg(now));
-    }
-    return result;
+    return renamed(device, name, deadline, {});
 }
 
 CommandResult formatVolume(const VolumeObj& volume, const QString& name, const QString& type,
-                           const platform::CancelFlag& stop, milliseconds renameDeadline) {
+                           const platform::CancelFlag& stop, milliseconds renameDeadline,
+                           milliseconds renameBackDeadline) {
     const auto before = chosenVolumeInfo(volume, stop);
     if (stop.isRequested()) {
         return stopped();
     }
     if (!before) {
-        qCWarning(lcApp) << "not formatting" << volume.volumePath << ": it no longer holds"
-                         << volume.volumeName;
+        qCWarning(lcServices) << "not formatting" << volume.volumePath << ": it no longer holds"
+                              << volume.volumeName;
         return CommandResult::failed(QStringLiteral("The volume is no longer the one you chose."));
     }
     if (isRunningSystem(volumeFromInfo(*before))) {
@@ -293,22 +227,25 @@ CommandResult formatVolume(const VolumeObj& volume, const QString& name, const Q
     // Not stopped itself: it decides whether the old name must come back after a stop.
     const auto after = KVPublicUtilities::KVGetDiskInfo(device);
     const bool erased = after && infoText(*after, "VolumeUUID") != infoText(*before, "VolumeUUID");
+    result.erased = erased || !after;
     const QString oldName = infoText(*before, "VolumeName");
     if (apfs && after && !erased && infoText(*after, "VolumeName") != oldName) {
-        // The old data must not stay under the new name, where it would look erased.
-        run(disk::DiskUtilCommands::rename(device, oldName), renameDeadline);
+        if (!putNameBack(device, oldName, stop, renameBackDeadline)) {
+            result.nameNotPutBack = oldName;
+        }
     }
-    return judged(stop.isRequested() && !result.done ? stopped() : result, after.has_value(), erased);
+    return judged(result, after.has_value(), erased);
 }
 
-QString runFirstAid(const platform::ToolCommand& command, const platform::CancelFlag& stop,
-                    std::chrono::milliseconds delay, std::chrono::milliseconds deadline,
+QString runFirstAid(const QString& device, bool repair, const platform::CancelFlag& stop, milliseconds delay,
+                    milliseconds deadline,
                     const std::function<void(const QString& text, int pieces)>& piece) {
     waitBeforeStart(delay, stop);
     int pieces = 0;
     bool readable = false;
     QStringDecoder decoder(QStringDecoder::Utf8);  // keeps a character split between two pieces
-    platform::ToolProcess process(command);
+    platform::ToolProcess process(repair ? disk::DiskUtilCommands::repairvolume(device)
+                                         : disk::DiskUtilCommands::verifyvolume(device));
     process.setMergeStandardError(true);
     process.setCancelFlag(stop);
     process.setDeadline(deadline);
@@ -322,7 +259,36 @@ QString runFirstAid(const platform::ToolCommand& command, const platform::Cancel
         piece(text, ++pieces);
     });
     const platform::ToolResult result = process.run();
-    return firstAidVerdict(result, command.arguments.value(0) == u"repairvolume", readable);
+    return firstAidVerdict(result, repair, readable);
 }
 
-}  // namespace disktool
+std::optional<QVariantMap> diskInfo(const QString& name) {
+    if (name.isNull()) {
+        return std::nullopt;
+    }
+    return aepairExecCommand(disk::DiskUtilCommands::info(name));
+}
+
+std::optional<QVariantMap> disksAndVolumes() {
+    return aepairExecCommand(disk::DiskUtilCommands::list());
+}
+
+std::optional<VolumeObj> unlistedVolume(const std::vector<VolumeObj>& listed, const QString& name) {
+    const auto any = [&](const auto& matches) { return std::any_of(listed.begin(), listed.end(), matches); };
+    if (any([&](const VolumeObj& volume) { return volume.volumeName == name; })) {
+        return std::nullopt;
+    }
+    const std::optional<QVariantMap> info = diskInfo(name);
+    if (!info) {
+        return std::nullopt;
+    }
+    VolumeObj volume = volumeFromInfo(*info);
+    if (volume.volumeName.isEmpty() || volume.volumeName == u"EFI" || any([&](const VolumeObj& other) {
+            return other.volumeName == volume.volumeName && other.volumePath == volume.volumePath;
+        })) {
+        return std::nullopt;
+    }
+    return volume;
+}
+
+}  // namespace jobs
