@@ -3,6 +3,7 @@
 #include "ui-kit/CocoaGeometry.h"
 #include "ui-kit/Labels.h"
 #include "ui-kit/Palette.h"
+#include "ui-kit/VisibleText.h"
 #include "ui-kit/backgrounds/PopWBgView.h"
 #include "ui-kit/backgrounds/PopWTopBgView.h"
 #include "ui-kit/windows/ModalRun.h"
@@ -61,7 +62,7 @@ void closeModalWindow(TCImageWindow* window) {
 }
 
 QString elidedName(const QString& name, const QFont& font, int width) {
-    return QFontMetrics(font).elidedText(name, Qt::ElideMiddle, width);
+    return kit::visibleText(name, font, width);
 }
 
 namespace {

@@ -293,7 +293,7 @@ TEST(DiskToolFormatConfirmation, TheMenuClosesAfterThreeSecondsUnlessThePointerH
         << "leaving it closes it at once";
 }
 
-TEST(DiskToolDialogs, ALongNameIsElidedInTheMiddleNeverClipped) {
+TEST(DiskToolDialogs, ALongNameIsElidedInTheMiddleNeverClippedAndShowsItsControlsAsMarks) {
     const QString name = "A" + QString(300, u'x') + "Z";
     FristAidViewController aid;
     aid.changeAidDiskName(name);
@@ -307,6 +307,9 @@ TEST(DiskToolDialogs, ALongNameIsElidedInTheMiddleNeverClipped) {
     const QLabel* title = c.dialog.nameLabel();
     EXPECT_LE(QFontMetrics(title->font()).horizontalAdvance(title->text()), title->width()) << "on one line";
     EXPECT_EQ(dialogs::elidedName(QStringLiteral("USB")), "USB");
+    Confirmation hostile(QStringLiteral("Two\nLines \u202Etxt.exe"));
+    EXPECT_EQ(hostile.dialog.nameLabel()->text().count(u'\n'), 0);
+    EXPECT_FALSE(hostile.dialog.nameLabel()->text().contains(QChar(0x202E)));
 }
 
 TEST(DiskToolFormatEndDialog, SaysWhetherItWorkedWhyNotOrThatItWasStoppedAndWhetherTheVolumeWasErased) {
