@@ -16,6 +16,7 @@
 #include <utility>
 
 #include <fcntl.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 
@@ -220,6 +221,24 @@ TEST_F(CopyRun, AnItemThatFailsTurnsTheFinal100IntoAnError) {
     EXPECT_EQ(copy(), withPaths({"5", "/Volumes/Source/a.txt", "33", "/Volumes/Source/vanished.txt", "66",
                                  "/Volumes/Source/c.txt", "error"}));
     EXPECT_EQ(copied(), QStringList({"a.txt", "c.txt"})) << "the others are still copied";
+}
+
+// A memory file system of 64 KB mounted where the copy goes; skipped where nothing may be mounted.
+TEST_F(CopyRun, AFullDestinationEndsTheRunAtOnceSayingSo) {
+    const QByteArray target = QFile::encodeName(mac.host(kDestination));
+    if (::mount("tavrun-full", target.constData(), "tmpfs", 0, "size=64k") != 0) {
+        GTEST_SKIP() << "no file system can be mounted here: " << std::strerror(errno);
+    }
+    for (int i = 0; i < 40; ++i) {
+        mac.file(QStringLiteral("/Volumes/Source/docs/f%1").arg(i), 8192);
+    }
+    roots.push_back(node(QStringLiteral("/Volumes/Source/docs"), true));
+    EXPECT_EQ(copy().last(), QStringLiteral("error"));
+    ::umount2(target.constData(), MNT_DETACH);
+    EXPECT_EQ(worker.failureCount(), 1) << "not one failure for each file left";
+    ASSERT_FALSE(worker.failures().empty());
+    EXPECT_EQ(worker.failures().front().path + ": " + worker.failures().front().reason,
+              kDestination + ": No space left on device");
 }
 
 TEST_F(CopyRun, AMissingDestinationReportsOneErrorAndEndsTheRun) {
