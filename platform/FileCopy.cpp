@@ -20,6 +20,9 @@ namespace {
 
 // Small enough that a stop asked for during a big file on a slow disk is heard within a second.
 constexpr off_t kCopyChunk = off_t{8} << 20;
+// Files up to this size are read and written: copying them inside the kernel costs more than it saves where
+// it splices instead of sharing the data (tmpfs, ext4).
+constexpr off_t kReadSize = off_t{256} << 10;
 
 std::string partialName(std::string_view name) {
     static std::atomic<unsigned> counter{0};
@@ -57,7 +60,7 @@ private:
 // The functions below answer 0 or what stopped them: an errno, ECANCELED when asked to stop, or
 // kChangedWhileCopied when the file ended before its size.
 int copyByReading(int in, int out, off_t at, off_t length, Between& between) {
-    std::vector<char> buffer(static_cast<size_t>(std::min<off_t>(length, off_t{1} << 20)));
+    thread_local std::vector<char> buffer(static_cast<size_t>(kReadSize));
     while (length > 0) {
         if (!between()) {
             return ECANCELED;
@@ -121,7 +124,8 @@ int copyData(int in, int out, const struct stat& st, Between& between) {
         return 0;
     }
     if (st.st_blocks * 512 >= st.st_size) {
-        return copyRange(in, out, 0, st.st_size, between);
+        return st.st_size <= kReadSize ? copyByReading(in, out, 0, st.st_size, between)
+                                       : copyRange(in, out, 0, st.st_size, between);
     }
     for (off_t at = 0; at < st.st_size;) {
         const off_t data = ::lseek(in, at, SEEK_DATA);

@@ -18,7 +18,7 @@ int TreeCopy::visit(const FolderWalk::Entry& entry) {
     const std::string name(entry.name);
     const EntryCopy copied =
         copyNonFolder(entry.folder.descriptor(), name, entry.status, entry.companion->descriptor(),
-                      entry.role == Role::Chosen ? nameOfCopy(entry) : name, entry.companion->made(),
+                      entry.role == Role::Chosen ? nameOfCopy(entry) : name, isOwn(*entry.companion),
                       [this, &entry] { return goOnWithin(entry); });
     if (copied.vanished) {
         return ENOENT;

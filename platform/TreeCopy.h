@@ -29,6 +29,9 @@ protected:
     virtual std::string nameOfCopy(const FolderWalk::Entry& entry) { return std::string(entry.name); }
     // Asked between the chunks of the entry's data.
     virtual bool goOnWithin(const FolderWalk::Entry& /*entry*/) { return goOn(); }
+    // The copy's own folder, where files are written under their final names (never over an entry there): one
+    // it has made, by default.
+    virtual bool isOwn(const Folder& folder) { return folder.made(); }
     // Before the walk, once the folder where the copy goes is known.
     void setSkip(Folder::Identity skip) { skip_ = skip; }
 

@@ -7,6 +7,7 @@
 #include "platform/PathFailure.h"
 #include "platform/ReadablePath.h"
 #include "platform/TreeCopy.h"
+#include "platform/VolumeFence.h"
 #include "services/files/NodeWalk.h"
 
 #include <algorithm>
@@ -80,17 +81,20 @@ public:
     void setIsCancel(bool cancel) { isCancel_.store(cancel); }
     bool isRunning() const { return running_.load(); }
 
-    void copyRoots(const FileNodeList& roots) {
+    void copyRoots(FileNodeList roots) {
         if (destinationPath_.startsWith(QLatin1Char('/'))) {
             destination_ = Folder::open(destinationPath_, false);
         }
         if (destination_) {
             setSkip(destination_->identity());
         }
+        mounts_ = platform::VolumeFence::current();
         {
             files::NodeWalk walk(*this, destination_ ? &*destination_ : nullptr);
             copyEach(walk, roots);
         }
+        settlePath();
+        roots.clear();
         destination_.reset();  // nothing of the destination stays open: its volume may be ejected
         running_.store(false);
         platform::mainAsync([run = shared_from_this()] {
@@ -128,8 +132,13 @@ public:
     }
 
 protected:
+    // Inside a folder the copy made, chosen items are the entries of one folder: their names are free.
     std::string nameOfCopy(const FolderWalk::Entry& entry) override {
-        return freeName(*entry.companion, *item_);
+        return entry.companion->made() ? std::string(entry.name) : freeName(*entry.companion, *item_);
+    }
+    // The destination is the new folder made for this copy.
+    bool isOwn(const Folder& folder) override {
+        return folder.made() || (destination_ && &folder == &*destination_);
     }
     bool goOnWithin(const FolderWalk::Entry& entry) override {
         if (gate_) {
@@ -153,7 +162,7 @@ private:
             if (hasEnded()) {
                 break;
             }
-            if (destination_ && !destinationStands()) {
+            if (destination_ && mountsChanged() && !destinationStands()) {
                 qCWarning(lcServices) << "copy destination folder gone:" << destinationPath_;
                 record(destinationPath_, ENODEV);
                 reportFailure();
@@ -170,6 +179,7 @@ private:
             }
             report([percent](DoCopyFilesDelegate& delegate) { delegate.topCopyProgress(percent); });
         }
+        sendReports(true);
     }
 
     // The checked items of the root, each reached through the partly checked folders above it, which are
@@ -212,14 +222,18 @@ private:
     }
 
     void copyItem(files::NodeWalk& walk, const FileNode& node, bool top) {
-        const QString path = node.path();
         if (top) {
-            report([&](DoCopyFilesDelegate& delegate) { delegate.topCopyFilePath(path); });
-        } else {
-            reportPath(path);
+            report([path = node.path()](DoCopyFilesDelegate& delegate) { delegate.topCopyFilePath(path); });
+        }
+        sendReports(false);
+        if (!top) {
+            reportPath(node);
         }
         if (gate_) {
-            gate_(path);
+            gate_(node.path());
+        }
+        if (!goOn()) {
+            return;
         }
         if (!destination_) {
             missingFolder(ENOENT);
@@ -229,7 +243,7 @@ private:
         if (walk.walk(node)) {
             qCDebug(lcServices, "error--(null)");
         } else if (walk.failure()) {
-            qCWarning(lcServices, "error--could not copy %s", qUtf8Printable(path));
+            qCWarning(lcServices, "error--could not copy %s", qUtf8Printable(node.path()));
         }
     }
 
@@ -243,7 +257,14 @@ private:
     }
 
     // Writes through the open folder go on landing in it after its volume is unmounted or unplugged, where
-    // nothing reaches them; only the folder still standing at its path means the items arrived.
+    // nothing reaches them: once something was mounted or unmounted, only the folder still standing at its
+    // path means the items arrived.
+    bool mountsChanged() {
+        auto now = platform::VolumeFence::current();
+        const bool changed = now != mounts_;
+        mounts_ = std::move(now);
+        return changed;
+    }
     bool destinationStands() const {
         const std::optional<Folder> now = Folder::open(destinationPath_, false);
         return now && destination_ && now->identity() == destination_->identity();
@@ -260,21 +281,40 @@ private:
         ++failureCount_;
     }
 
-    // Delivered on the main thread while this thread waits; dropped after a cancel or a failure report.
-    void report(const std::function<void(DoCopyFilesDelegate&)>& call) {
-        platform::mainSync([&] {
-            DoCopyFiles* owner = owner_.load();
-            if (owner != nullptr && owner->delegate_ != nullptr && !hasEnded()) {
-                call(*owner->delegate_);
-            }
-        });
+    // Queued on this thread, and delivered in order on the main thread by `sendReports`; dropped after a
+    // cancel or a failure report.
+    void report(std::function<void(DoCopyFilesDelegate&)> call) { pending_.push_back(std::move(call)); }
+
+    // Hands what is queued to the main thread in one batch, once the batch before has been delivered, and
+    // goes on meanwhile: the run copies an item while the window is told of it, and is never more than that
+    // one item ahead. With `wait`, also waits for this batch: the run's last word.
+    void sendReports(bool wait) {
+        if (sent_) {
+            sent_->wait();
+            sent_.reset();
+        }
+        if (!pending_.empty()) {
+            sent_ = platform::mainStart([run = shared_from_this(), batch = std::exchange(pending_, {})] {
+                for (const auto& call : batch) {
+                    DoCopyFiles* owner = run->owner_.load();
+                    if (owner != nullptr && owner->delegate_ != nullptr && !run->hasEnded()) {
+                        call(*owner->delegate_);
+                    }
+                }
+            });
+        }
+        if (wait && sent_) {
+            sent_->wait();
+            sent_.reset();
+        }
     }
 
     // The path of an item below the top level goes without waiting; a path not yet shown when the next comes
-    // is passed over, so that thousands of small items do not wait for the screen one by one.
-    void reportPath(const QString& path) {
+    // is passed over, so that thousands of small items do not wait for the screen one by one. Only the path
+    // shown is made, on the main thread while the run's nodes live, else by `settlePath` before they go.
+    void reportPath(const FileNode& node) {
         const std::lock_guard lock(pathMutex_);
-        pendingPath_ = path;
+        pendingNode_ = &node;
         if (std::exchange(pathPosted_, true)) {
             return;
         }
@@ -282,7 +322,8 @@ private:
             QString shown;
             {
                 const std::lock_guard pathLock(run->pathMutex_);
-                shown = std::exchange(run->pendingPath_, QString());
+                shown = run->pendingNode_ != nullptr ? run->pendingNode_->path() : run->pendingPath_;
+                run->pendingNode_ = nullptr;
                 run->pathPosted_ = false;
             }
             DoCopyFiles* owner = run->owner_.load();
@@ -292,6 +333,15 @@ private:
         });
     }
 
+    void settlePath() {
+        const std::lock_guard lock(pathMutex_);
+        if (pendingNode_ != nullptr) {
+            pendingPath_ = pendingNode_->path();
+            pendingNode_ = nullptr;
+        }
+    }
+
+    // The run's last word: nothing after it is delivered.
     void reportFailure() {
         report([this](DoCopyFilesDelegate& delegate) {
             DoCopyFiles* owner = owner_.load();
@@ -301,7 +351,9 @@ private:
                 owner->failureCount_ = failureCount_;
             }
             delegate.copyFileError();
+            failureReported_ = true;
         });
+        sendReports(true);
         failureReported_ = true;
     }
 
@@ -317,15 +369,19 @@ private:
     const QString destinationPath_;
     const std::function<void(const QString&)> gate_;
     std::optional<Folder> destination_;
-    const FileNode* item_ = nullptr;  // the chosen item being copied
+    std::shared_ptr<const platform::VolumeFence> mounts_;  // as the destination was last known to stand
+    const FileNode* item_ = nullptr;                       // the chosen item being copied
     bool anyItemFailed_ = false;
     bool destinationFailed_ = false;           // a folder on the way could not be made in the copy
     std::atomic_bool endNow_{false};           // the destination is full or gone
-    std::atomic_bool failureReported_{false};  // read by reports delivered without waiting
+    std::atomic_bool failureReported_{false};  // read by reports delivered on the main thread
+    std::vector<std::function<void(DoCopyFilesDelegate&)>> pending_;
+    std::optional<platform::MainCall> sent_;  // the batch of reports on its way
     std::mutex failuresMutex_;
     std::vector<Failure> failures_;
     int failureCount_ = 0;
     std::mutex pathMutex_;
+    const FileNode* pendingNode_ = nullptr;
     QString pendingPath_;
     bool pathPosted_ = false;
 };
@@ -344,7 +400,7 @@ void DoCopyFiles::doCopyFilesWithArr(const FileNodeList& roots, const QString& c
     failureCount_ = 0;
     run_ = std::make_shared<Run>(this, copyPath, gate_);
     FileNode::checkedSnapshotInBackground(
-        roots, [run = run_](const FileNodeList& snapshot) { run->copyRoots(snapshot); });
+        roots, [run = run_](FileNodeList snapshot) { run->copyRoots(std::move(snapshot)); });
 }
 
 QString DoCopyFiles::createFileWithPath(const QString& folder, const QString& normalName,

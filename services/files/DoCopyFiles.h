@@ -25,8 +25,14 @@
 // nothing the run opened is open any more. A folder that holds the destination is copied without the
 // destination; the destination itself cannot be copied into itself and fails. A copy never enters another
 // volume's mount point, copies a link as a link, keeps names byte for byte, modes, times, extended attributes
-// and holes, and gives a folder it makes anew the mode and times of the folder it stands for. The snapshot is
-// taken on the global queue too.
+// and holes, and gives a folder it makes anew the mode and times of the folder it stands for. The destination
+// is taken for the new folder made for this copy: files are written there under their final names, as in
+// every folder the copy makes, never over an entry already there. The snapshot is taken on the global queue
+// too.
+//
+// Reports reach the delegate in order on the main thread, in batches handed over as the run goes on to its
+// next item: the run copies an item while the screen is told of it, and is never more than that one item
+// ahead of the screen. A report delivered after a cancel or a failure report is dropped.
 class DoCopyFiles {
 public:
     // An item that could not be copied, and why.

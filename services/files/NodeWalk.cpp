@@ -1,9 +1,11 @@
 #include "services/files/NodeWalk.h"
 
 #include "platform/MacPath.h"
+#include "platform/VolumeFence.h"
 
 #include <QFile>
 
+#include <algorithm>
 #include <cerrno>
 #include <string_view>
 #include <utility>
@@ -65,16 +67,22 @@ bool NodeWalk::openRootFolder(const FileNode& root) {
         const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
         folderPath = slash <= 0 ? QStringLiteral("/") : path.left(slash);
     }
-    // Opened again for each root: the volume may have gone meanwhile.
-    walk_.finish();
-    takeFailure();
-    folder_ = Folder::open(folderPath);
-    if (!folder_) {
-        failure_ = platform::PathFailure{QFile::encodeName(folderPath).toStdString(), errno};
-        root_ = nullptr;
-        return false;
+    // The roots beside each other share their folder while nothing is mounted or unmounted; after that it is
+    // opened again by its path, where its volume may have gone.
+    auto mounts = platform::VolumeFence::current();
+    if (!folder_ || folderPath != folderPath_ || mounts != mounts_) {
+        walk_.finish();
+        takeFailure();
+        folder_ = Folder::open(folderPath);
+        if (!folder_) {
+            failure_ = platform::PathFailure{QFile::encodeName(folderPath).toStdString(), errno};
+            root_ = nullptr;
+            return false;
+        }
+        folderPath_ = folderPath;
+        mounts_ = std::move(mounts);
+        walk_.begin(*folder_, companion_);
     }
-    walk_.begin(*folder_, companion_);
     root_ = &root;
     return true;
 }
@@ -82,24 +90,24 @@ bool NodeWalk::openRootFolder(const FileNode& root) {
 bool NodeWalk::reach(const FileNode& item) {
     failure_.reset();
     blocked_ = nullptr;
-    std::vector<const FileNode*> above;
+    above_.clear();
+    names_.clear();
     for (const FileNode* at = item.father(); at != nullptr; at = at->father()) {
-        above.insert(above.begin(), at);
+        above_.push_back(at);
     }
-    const FileNode& root = above.empty() ? item : *above.front();
+    std::reverse(above_.begin(), above_.end());
+    const FileNode& root = above_.empty() ? item : *above_.front();
     if (&root != root_ && !openRootFolder(root)) {
         return false;
     }
-    std::vector<std::string_view> names;
-    names.reserve(above.size());
-    for (const FileNode* node : above) {
-        names.push_back(node->nativeName());
+    for (const FileNode* node : above_) {
+        names_.push_back(node->nativeName());
     }
     // Leaving the folders of the last item may fail (told to the visitor) and still reach this one.
-    const bool reached = walk_.moveTo(names) || walk_.depth() == above.size();
+    const bool reached = walk_.moveTo(names_) || walk_.depth() == above_.size();
     takeFailure();
     if (!reached) {
-        blocked_ = above[walk_.depth()];
+        blocked_ = above_[walk_.depth()];
     }
     return reached;
 }

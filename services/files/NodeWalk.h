@@ -3,12 +3,15 @@
 #include "platform/Folder.h"
 #include "platform/FolderWalk.h"
 #include "platform/PathFailure.h"
+#include "platform/VolumeFence.h"
 #include "services/files/FileNode.h"
 
 #include <QString>
 
+#include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace files {
@@ -46,8 +49,12 @@ private:
     platform::FolderWalk walk_;
     platform::Folder* companion_;
     std::optional<platform::Folder> folder_;  // holds the root at hand
+    QString folderPath_;
+    std::shared_ptr<const platform::VolumeFence> mounts_;  // as they were when `folder_` was opened
     const FileNode* root_ = nullptr;
     const FileNode* blocked_ = nullptr;
+    std::vector<const FileNode*> above_;   // the nodes above the item at hand, from its root down
+    std::vector<std::string_view> names_;  // their names
     std::optional<platform::PathFailure> failure_;
 };
 

@@ -381,8 +381,8 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     false,
                     [](const SimMac&, DoCopyFiles& worker, const QString& path) {
-                        if (path.endsWith(QStringLiteral("f02"))) {
-                            worker.setIsCancel(true);
+                        if (path.endsWith(QStringLiteral("f02"))) {  // as the window does, after its reports
+                            platform::mainSync([&worker] { worker.setIsCancel(true); });
                         }
                     }},
         HostileCase{"aPartlyCheckedChainDeeperThanTheOpenFilesAllowIsRecreated",
