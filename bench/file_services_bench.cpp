@@ -6,10 +6,11 @@
 // agrees with `du`'s. Each of our runs also reports the longest time it kept the main thread from its events
 // (stall_ms), and every repetition the machine's load (load1, from /proc/loadavg) it ran at. Besides the
 // deep scan, which no screen calls, the shapes time what the application runs: the shallow listing of a huge
-// root and the expansion of a huge folder in the file list (against `find` listing the same folder). Also
-// measured: the heap bytes per file-tree node of a million-node scan, of the roots of a huge listing and of a
-// deep chain, what starting a copy of a million checked nodes costs the caller's thread, and the reloads that
-// checking the root of an expanded tree sends.
+// root, the expansion of a huge folder in the file list (against `find` listing the same folder), and "Copy
+// All Files" of a volume whose 10,000 files sit at its root (against `cp -a` and the `sync` of its copy).
+// Also measured: the heap bytes per file-tree node of a million-node scan, of the roots of a huge listing and
+// of a deep chain, what starting a copy of a million checked nodes costs the caller's thread, and the reloads
+// that checking the root of an expanded tree sends.
 //
 // The trees live in a temporary simulated Mac (TAVRUN_BENCH_DIR, or the system's temporary folder). Build
 // with optimisation and no sanitizers (-DCMAKE_BUILD_TYPE=Release -DTAVRUN_TESTS=OFF).
@@ -92,12 +93,14 @@ constexpr QLatin1String kBig("/Volumes/Big/big.bin");
 constexpr QLatin1String kMillion("/Volumes/Million");
 constexpr QLatin1String kFlat("/Volumes/Flat");
 constexpr QLatin1String kChain("/Volumes/Chain");
+constexpr QLatin1String kRoot("/Volumes/Root");
 constexpr int kChainDepth = 2000;
 
 // kTree: 100,000 files of 0 to 64 KB in 1,110 folders, ten wide and three deep. kWide: 32,000 folders at the
 // root holding one file each. kSmall: 10,000 files of 1 to 8 KB in 100 folders. kBig: one file of 1 GB.
 // kMillion: a million nodes, 1,000 folders of 1,000 empty files. kFlat: one folder of 200,000 files of 0 to
-// 4 KB. kChain: a chain of 2,000 folders, each holding a file of 100 bytes.
+// 4 KB. kChain: a chain of 2,000 folders, each holding a file of 100 bytes. kRoot: 10,000 files of 1 to 8 KB
+// at the top level of a volume, as a camera card or a music stick holds them.
 void makeChain() {
     QDir().mkpath(host(kChain));
     int fd = ::open(QFile::encodeName(host(kChain)).constData(), O_RDONLY | O_DIRECTORY);
@@ -153,6 +156,10 @@ void makeShape(QLatin1String shape) {
             [](int i) { return QStringLiteral("file%1.dat").arg(i); });
     } else if (shape == kChain) {
         makeChain();
+    } else if (shape == kRoot) {
+        makeFiles(
+            kRoot, 10000, [&](int) { return block.left(static_cast<qsizetype>(1024 + random() % 7168)); },
+            [](int i) { return QStringLiteral("f%1.txt").arg(i); });
     } else if (shape == kMillion) {
         for (int d = 0; d < 1000; ++d) {
             makeFiles(
@@ -444,8 +451,11 @@ void expansionVsFind(benchmark::State& state, QLatin1String macPath) {
 }
 
 // Every run copies into a fresh folder; copies are removed after the benchmark (`keep`) or after each run.
-// Deleting between runs would time the file system's reuse of freed inodes instead.
-void copyVsCp(benchmark::State& state, QLatin1String source, const FileNodeList& roots, bool keep) {
+// Deleting between runs would time the file system's reuse of freed inodes instead. Our copy's last report
+// comes once the copy is on its disk: with `sync`, `cp -a` is timed with the `sync` of its copy's file
+// system.
+void copyVsCp(benchmark::State& state, QLatin1String source, const FileNodeList& roots, bool keep,
+              bool sync = false) {
     ensure(source, false);
     int ourRun = 0;
     int theirRun = 0;
@@ -471,8 +481,10 @@ void copyVsCp(benchmark::State& state, QLatin1String source, const FileNodeList&
             const QString copy = QStringLiteral("/Volumes/Dest/cp%1").arg(theirRun++);
             QDir().mkpath(host(copy));
             flushWrites();
-            const double time =
-                timeTool(QStringLiteral("cp"), {QStringLiteral("-a"), host(source), host(copy)});
+            double time = timeTool(QStringLiteral("cp"), {QStringLiteral("-a"), host(source), host(copy)});
+            if (sync) {
+                time += timeTool(QStringLiteral("sync"), {QStringLiteral("-f"), host(copy)});
+            }
             if (!keep) {
                 platform::FileSystem::remove(copy);
             }
@@ -525,6 +537,20 @@ FileNodeList checkedOneByOne(const QString& macPath) {
         lister.getNodeListWithFaterNode(folder.get());
     }
     return roots;
+}
+
+// What "Copy All Files" copies of a volume: the roots its top-level listing makes, each checked.
+FileNodeList listedRoots(const QString& macPath) {
+    auto roots = std::make_shared<FileNodeList>();
+    EumeRoot scanner;
+    ScanEnd scans;
+    scanner.setEumeDelegate(&scans);
+    timeJob([&](const std::function<void()>& finish) {
+        scans.finish = finish;
+        scanner.eumeAllRootFileNodeWithRootArr(roots, macPath);
+    });
+    platform::waitForGlobalQueue(kUntilIdle);
+    return std::move(*roots);
 }
 
 // Heap bytes per node of a scan of `macPath` (deep, or `shallow`: its top level only), counted in a process
@@ -669,6 +695,18 @@ void registerAll() {
                                         [](auto& s) {
                                             ensure(kSmall, false);  // listed before the copy starts
                                             copyVsCp(s, kSmall, checkedOneByOne(kSmall), true);
+                                        }),
+           8);
+    paired(benchmark::RegisterBenchmark("CopyVsCpAndSync/10000FilesAtTheRoot",
+                                        [](auto& s) {
+                                            ensure(kRoot, false);
+                                            copyVsCp(s, kRoot, listedRoots(kRoot), true, true);
+                                        }),
+           8);
+    paired(benchmark::RegisterBenchmark("CopyVsCpAndSync/10000FilesCheckedOneByOne",
+                                        [](auto& s) {
+                                            ensure(kSmall, false);
+                                            copyVsCp(s, kSmall, checkedOneByOne(kSmall), true, true);
                                         }),
            8);
     paired(benchmark::RegisterBenchmark("ReportsOf10000Items", reportsOnly), 5);

@@ -12,10 +12,6 @@
 #include <mutex>
 
 namespace platform {
-namespace {
-
-constexpr int kGlobalQueueThreads = 64;
-constexpr std::chrono::seconds kIdleThreadExpiry{30};
 
 // A worker's wait in mainSync. The worker may go on without its work at the process's end; the work then
 // never runs (what it refers to may be gone with the worker's stack).
@@ -24,6 +20,11 @@ struct SyncCall {
     bool done = false;
     bool dropped = false;
 };
+
+namespace {
+
+constexpr int kGlobalQueueThreads = 64;
+constexpr std::chrono::seconds kIdleThreadExpiry{30};
 
 struct SyncCalls {
     std::mutex mutex;
@@ -71,16 +72,22 @@ void mainAfter(std::chrono::milliseconds delay, std::function<void()> work) {
 }
 
 void mainSync(const std::function<void()>& work) {
+    mainStart([&work] { work(); }).wait();
+}
+
+MainCall mainStart(std::function<void()> work) {
+    auto call = std::make_shared<SyncCall>();
+    SyncCalls& calls = syncCalls();
     if (isMainThread()) {
         work();
-        return;
+        call->done = true;
+        return MainCall(call);
     }
-    SyncCalls& calls = syncCalls();
     if (calls.ended) {
-        return;
+        call->dropped = true;
+        return MainCall(call);
     }
-    auto call = std::make_shared<SyncCall>();
-    mainAsync([call, &work, &calls] {
+    mainAsync([call, work = std::move(work), &calls] {
         {
             const std::lock_guard lock(calls.mutex);
             if (call->dropped) {
@@ -95,9 +102,15 @@ void mainSync(const std::function<void()>& work) {
         }
         calls.changed.notify_all();
     });
+    return MainCall(call);
+}
+
+void MainCall::wait() const {
+    SyncCalls& calls = syncCalls();
     std::unique_lock lock(calls.mutex);
-    calls.changed.wait(lock, [&] { return call->done || (calls.ended && !call->started); });
-    call->dropped = !call->done;
+    calls.changed.wait(lock,
+                       [&] { return call_->done || call_->dropped || (calls.ended && !call_->started); });
+    call_->dropped = !call_->done;
 }
 
 bool endGlobalQueue(std::chrono::milliseconds timeout) {

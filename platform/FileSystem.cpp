@@ -1,14 +1,17 @@
 #include "platform/FileSystem.h"
 
+#include "platform/AtomicWrite.h"
 #include "platform/Descriptor.h"
 #include "platform/Folder.h"
+#include "platform/FolderWalk.h"
 #include "platform/LogCategories.h"
 #include "platform/MacPath.h"
+#include "platform/OpenInMac.h"
+#include "platform/TreeCopy.h"
 
 #include <QFile>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -56,26 +59,38 @@ bool isSimRootFolder(const Folder& folder) {
     return root && root->identity() == folder.identity();
 }
 
-std::string savingName(const std::string& name) {
-    static std::atomic<unsigned> counter{0};
-    std::string saving(".");
-    saving.append(name, 0, 120).append(".tavrun-saving-").append(std::to_string(::getpid()));
-    return saving.append("-").append(std::to_string(counter.fetch_add(1)));
-}
-
-bool writeAll(int fd, const QByteArray& content) {
-    for (qsizetype done = 0; done < content.size();) {
-        const ssize_t n = ::write(fd, content.constData() + done, static_cast<size_t>(content.size() - done));
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return false;
-        }
-        done += n;
+// Removes what it walks: files as it meets them, each folder once it is empty. What cannot be removed stays,
+// and the removal goes on with the rest.
+class Removal : public FolderWalk::Visitor {
+public:
+    int visit(const FolderWalk::Entry& entry) override { return unlink(entry, 0); }
+    int enter(const FolderWalk::Entry& /*entry*/, Folder& /*inner*/,
+              std::optional<Folder>& /*companion*/) override {
+        return 0;
     }
-    return true;
-}
+    int leave(const FolderWalk::Entry& entry, Folder& /*inner*/, Folder* /*companion*/) override {
+        return unlink(entry, AT_REMOVEDIR);
+    }
+    bool failed(const PathFailure& /*failure*/) override { return true; }
+
+private:
+    static int unlink(const FolderWalk::Entry& entry, int flags) {
+        const std::string name(entry.name);
+        return ::unlinkat(entry.folder.descriptor(), name.c_str(), flags) == 0 || errno == ENOENT ? 0 : errno;
+    }
+};
+
+// A copy whose chosen entry gets the name the caller gave.
+class CopyAs : public TreeCopy {
+public:
+    CopyAs(Folder::Identity skip, std::string name) : TreeCopy(skip, false), name_(std::move(name)) {}
+
+protected:
+    std::string nameOfCopy(const FolderWalk::Entry& /*entry*/) override { return name_; }
+
+private:
+    const std::string name_;
+};
 
 }  // namespace
 
@@ -222,7 +237,14 @@ bool FileSystem::remove(const QString& macPath) {
         logFailure("cannot remove", macPath, EBUSY);
         return false;
     }
-    return folder->removeEntry(name);
+    if (!folder->has(name)) {
+        return true;
+    }
+    Removal removal;
+    FolderWalk walk(removal);
+    walk.begin(*folder);
+    walk.walk(name);
+    return !folder->has(name);
 }
 
 bool FileSystem::rename(const QString& fromMacPath, const QString& toMacPath) {
@@ -279,7 +301,10 @@ bool FileSystem::copyItem(const QString& fromMacPath, const QString& toMacPath) 
         logFailure("cannot copy to", toMacPath, to ? EEXIST : errno);
         return false;
     }
-    return from->copyEntry(fromName, *to, toName, to->identity());
+    CopyAs copy(to->identity(), toName);
+    FolderWalk walk(copy);
+    walk.begin(*from, &*to);
+    return walk.walk(fromName);
 }
 
 bool FileSystem::copyFile(const QString& fromMacPath, const QString& toMacPath) {
@@ -317,26 +342,7 @@ std::optional<QByteArray> FileSystem::readAll(const QString& macPath) {
 }
 
 bool FileSystem::writeAtomically(const QString& macPath, const QByteArray& content) {
-    std::string name;
-    const auto folder = Folder::openParent(macPath, name, false);
-    if (!folder || name == ".") {
-        logFailure("cannot write", macPath, folder ? EISDIR : errno);
-        return false;
-    }
-    const int at = folder->descriptor();
-    const std::string temp = savingName(name);
-    Descriptor out(::openat(at, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
-    struct stat old {};
-    const bool replaces = ::fstatat(at, name.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(old.st_mode);
-    const bool ok = out.valid() && (!replaces || ::fchmod(out.get(), old.st_mode & 07777) == 0) &&
-                    writeAll(out.get(), content) && out.close() &&
-                    ::renameat(at, temp.c_str(), at, name.c_str()) == 0;
-    if (!ok) {
-        const int error = errno;
-        ::unlinkat(at, temp.c_str(), 0);
-        logFailure("cannot write", macPath, error);
-    }
-    return ok;
+    return platform::writeAtomically(macPath, content);
 }
 
 std::unique_ptr<QFile> FileSystem::openForAppend(const QString& macPath) {

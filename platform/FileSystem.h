@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/FileKind.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -10,8 +12,6 @@
 class QFile;
 
 namespace platform {
-
-enum class FileKind { Missing, File, Directory, SymLink, Other };
 
 struct FileInfo {
     FileKind kind = FileKind::Missing;

@@ -27,7 +27,9 @@ Roots roots() {
     if (variable.isEmpty()) {
         return {};
     }
-    const QString spelled = QDir::cleanPath(QDir::current().absoluteFilePath(variable));
+    // A relative root asks for the current folder, a system call: not for every path of a copy.
+    const QString spelled = QDir::cleanPath(
+        QDir::isAbsolutePath(variable) ? variable : QDir::current().absoluteFilePath(variable));
     struct Cache {
         std::mutex mutex;
         Roots roots;

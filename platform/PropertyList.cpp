@@ -1,6 +1,6 @@
 #include "platform/PropertyList.h"
 
-#include "platform/FileSystem.h"
+#include "platform/AtomicWrite.h"
 #include "platform/LogCategories.h"
 #include "platform/MacPath.h"
 
@@ -504,7 +504,7 @@ QByteArray PropertyList::toXml(const QVariant& value) {
 
 bool PropertyList::writeXmlFile(const QString& macPath, const QVariant& value) {
     const QByteArray xml = toXml(value);
-    return !xml.isEmpty() && FileSystem::writeAtomically(macPath, xml);
+    return !xml.isEmpty() && writeAtomically(macPath, xml);
 }
 
 }  // namespace platform

@@ -2,12 +2,14 @@
 
 #include "app/copy/CopyProgreWCDelegate.h"
 #include "app/copy/CopySorFWindowController.h"
+#include "platform/Dispatch.h"
 #include "platform/LogCategories.h"
 #include "ui-kit/windows/ModalRun.h"
 #include "ui-kit/windows/TCImageWindow.h"
 #include "ui-kit/windows/WindowCentering.h"
 
 #include <QLabel>
+#include <QPointer>
 
 CopyProgreWindowController::CopyProgreWindowController()
     : JobProgressWindow(QStringLiteral("Copying files…"),
@@ -48,5 +50,11 @@ void CopyProgreWindowController::showResult(bool failed, const QString& message,
         }
         sorFWC_->showFaile(false);
     }
-    kit::ModalRun::runModalForWindow(sorFWC_->window());
+    // The report that ends a run comes from the copy's thread, which waits for it: the result window runs
+    // once that report has returned, never inside it.
+    platform::mainAsync([self = QPointer<CopyProgreWindowController>(this)] {
+        if (self && self->sorFWC_) {
+            kit::ModalRun::runModalForWindow(self->sorFWC_->window());
+        }
+    });
 }

@@ -42,8 +42,8 @@ void CopySorFWindowController::showOnDesktop() {
                        "dated folder on your Desktop: click here to open it."));
 }
 
-QString CopySorFWindowController::failureList(const QStringList& paths, int count) {
-    QStringList lines = paths.mid(0, kNamedFailures);
+QString CopySorFWindowController::failureList(const QStringList& items, int count) {
+    QStringList lines = items.mid(0, kNamedFailures);
     if (count > lines.size()) {
         lines << QStringLiteral("and %1 more").arg(count - lines.size());
     }

@@ -7,7 +7,7 @@
 #include <functional>
 
 // The outcome of a copy: success ("Done", and a link that opens the destination folder, which may stand on
-// the Desktop) or failure, below which the first items that failed are named.
+// the Desktop) or failure, below which the first items that failed are named, each with why.
 class CopySorFWindowController : public dialogs::ResultWindow {
     Q_OBJECT
 
@@ -18,8 +18,9 @@ public:
 
     // The success text says that the copy went to the Desktop, the destination not taking it.
     void showOnDesktop();
-    // The first `kNamedFailures` of `paths`, a line each, and "and N more" of the `count` failures.
-    static QString failureList(const QStringList& paths, int count);
+    // The first `kNamedFailures` of `items` ("<path>: <reason>"), a line each, and "and N more" of the
+    // `count` failures.
+    static QString failureList(const QStringList& items, int count);
 
     QLabel* errorLable() const { return messageLabel(); }
 

@@ -107,7 +107,7 @@ void DiskCopyViewController::copyFileError() {
     doCopy_->setIsCancel(true);
     QStringList failed;
     for (const DoCopyFiles::Failure& failure : doCopy_->failures()) {
-        failed << failure.path;
+        failed << failure.path + QStringLiteral(": ") + failure.reason;
     }
     copyProgressWC_->showFailView(kCopyFailedMessage,
                                   CopySorFWindowController::failureList(failed, doCopy_->failureCount()));

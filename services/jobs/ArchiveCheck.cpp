@@ -23,30 +23,20 @@ bool isError(const QByteArray& line) {
 
 }  // namespace
 
-ArchiveCheck::ArchiveCheck(platform::CancelFlag cancel) : walk_(*this, std::move(cancel)) {}
+ArchiveCheck::ArchiveCheck(platform::CancelFlag cancel) : cancel_(std::move(cancel)), walk_(*this, nullptr) {}
 
 bool ArchiveCheck::expect(const FileNode& chosen) {
-    std::optional<platform::Folder> folder = ItemWalk::openFolderHolding(chosen, failure_);
-    if (!folder) {
-        return false;
-    }
     if (!naming_) {
         chosen_.push_back(&chosen);
     }
-    atChosen_ = true;
-    const bool walked = walk_.walk(*folder, nativeFolderPath(chosen), std::string(chosen.nativeName()));
-    failure_ = walk_.failure();
+    const bool walked = walk_.reach(chosen) && walk_.walk(chosen);
+    failure_ = walk_.failure() ? walk_.failure()->text() : QString();
     return walked;
 }
 
-int ArchiveCheck::expectEntry(const ItemWalk::Entry& entry, bool folder) {
-    const bool chosenFolder = folder && atChosen_;
-    atChosen_ = false;
-    QByteArray name = QByteArray::fromStdString(entry.folderPath).mid(1);
-    if (!name.isEmpty()) {
-        name += '/';
-    }
-    name.append(entry.name.data(), static_cast<qsizetype>(entry.name.size()));
+int ArchiveCheck::expectEntry(const platform::FolderWalk::Entry& entry, bool folder) {
+    const bool chosenFolder = folder && entry.role == platform::FolderWalk::Role::Chosen;
+    QByteArray name = QByteArray::fromStdString(entry.folder.nativePathOf(entry.name)).mid(1);
     // zip opens each entry by its path: a longer one is never stored.
     if (name.size() + 1 >= PATH_MAX) {
         return ENAMETOOLONG;
@@ -58,8 +48,7 @@ int ArchiveCheck::expectEntry(const ItemWalk::Entry& entry, bool folder) {
         count_ += chosenFolder ? 0 : 1;  // a chosen folder counts by the entries below it
         expected_.push_back(hashOf(name));
     } else if (unreported(name)) {
-        leftOut_ = name;
-        return ECANCELED;  // found: the walk ends here
+        leftOut_ = name;  // found: the walk ends here
     }
     return 0;
 }
@@ -89,12 +78,14 @@ std::optional<std::size_t> ArchiveCheck::unreported(const QByteArray& name) {
     return index;
 }
 
-int ArchiveCheck::visit(const ItemWalk::Entry& entry) {
+int ArchiveCheck::visit(const platform::FolderWalk::Entry& entry) {
     return expectEntry(entry, false);
 }
 
-int ArchiveCheck::enter(const ItemWalk::Entry& entry, platform::Folder& /*inner*/) {
-    return expectEntry(entry, true);
+// The partly checked folders on the way to a chosen item are not given to zip.
+int ArchiveCheck::enter(const platform::FolderWalk::Entry& entry, platform::Folder& /*inner*/,
+                        std::optional<platform::Folder>& /*companion*/) {
+    return entry.role == platform::FolderWalk::Role::OnTheWay ? 0 : expectEntry(entry, true);
 }
 
 void ArchiveCheck::take(const QByteArray& chunk) {

@@ -1,7 +1,8 @@
 #pragma once
 
 #include "platform/CancelFlag.h"
-#include "services/jobs/ItemWalk.h"
+#include "platform/FolderWalk.h"
+#include "services/files/NodeWalk.h"
 
 #include <QByteArray>
 #include <QString>
@@ -21,7 +22,7 @@ namespace jobs {
 // the Mac path without its first "/", byte for byte. A name that holds a line break spans the lines zip
 // prints. Names are kept as keyed hashes, a few bytes each however large the tree; the one zip left out is
 // named by walking the items again.
-class ArchiveCheck : private ItemWalk::Visitor {
+class ArchiveCheck : private platform::FolderWalk::Visitor {
 public:
     explicit ArchiveCheck(platform::CancelFlag cancel);
 
@@ -41,10 +42,12 @@ public:
     QString errors() const;
 
 private:
-    int visit(const ItemWalk::Entry& entry) override;
-    int enter(const ItemWalk::Entry& entry, platform::Folder& /*inner*/) override;
-    int leave(platform::Folder& /*inner*/) override { return 0; }
-    int expectEntry(const ItemWalk::Entry& entry, bool folder);
+    // Found, the first entry left out ends the walk that names it.
+    bool goOn() override { return !cancel_.isRequested() && !(naming_ && leftOut_); }
+    int visit(const platform::FolderWalk::Entry& entry) override;
+    int enter(const platform::FolderWalk::Entry& entry, platform::Folder& /*inner*/,
+              std::optional<platform::Folder>& /*companion*/) override;
+    int expectEntry(const platform::FolderWalk::Entry& entry, bool folder);
     std::size_t hashOf(const QByteArray& name) const;
     void sortOnce();
     // The expected entry of that name not yet reported, if any.
@@ -52,9 +55,9 @@ private:
     void takeLine(const QByteArray& line);
     bool stored(const QByteArray& report);
 
-    ItemWalk walk_;
+    platform::CancelFlag cancel_;
+    files::NodeWalk walk_;
     QString failure_;
-    bool atChosen_ = false;  // the next entry is the chosen item itself
     quint64 count_ = 0;
     std::vector<const FileNode*> chosen_;
     std::vector<std::size_t> expected_;  // sorted and each once from zip's first report on

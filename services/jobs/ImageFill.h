@@ -1,16 +1,11 @@
 #pragma once
 
 #include "platform/CancelFlag.h"
-#include "platform/CopyWatch.h"
 #include "platform/Folder.h"
-#include "services/jobs/FolderChain.h"
-#include "services/jobs/ItemWalk.h"
+#include "platform/TreeCopy.h"
+#include "services/files/NodeWalk.h"
 
 #include <QString>
-
-#include <optional>
-#include <string>
-#include <vector>
 
 class FileNode;
 
@@ -18,10 +13,10 @@ namespace jobs {
 
 // Copies chosen items into an image's folder, each at its path below the folder of its root, as a copy
 // keeps them: the partly checked folders above an item are made in the image as the copy reaches them, and
-// take their sources' modes and times at the end. Entry by entry, at any depth: links stay links, pipes and
-// devices are made anew, nothing of another volume is copied. Two chosen items of one name in one folder
-// fail the copy, as does any entry that cannot be read or written.
-class ImageFill : private ItemWalk::Visitor, private platform::CopyWatch {
+// take their sources' modes and times when it leaves them. Entry by entry, at any depth: links stay links,
+// pipes and devices are made anew, nothing of another volume is copied. Two chosen items of one name in one
+// folder fail the copy, as does any entry that cannot be read or written.
+class ImageFill : private platform::TreeCopy {
 public:
     ImageFill(platform::Folder image, platform::CancelFlag cancel);
 
@@ -32,29 +27,14 @@ public:
     const QString& failure() const { return failure_; }
 
 private:
-    // A partly checked folder above the items and its copy in the image.
-    struct Made {
-        const FileNode* node;
-        platform::Folder source;
-        platform::Folder copy;
-    };
-
-    bool makeFoldersAbove(const FileNode& chosen);
-    bool leaveMade();
-    bool fail(const std::string& path, int error);
-    platform::Folder& into() { return copies_ ? copies_->top() : *into_; }
-    int visit(const ItemWalk::Entry& entry) override;
-    int enter(const ItemWalk::Entry& entry, platform::Folder& inner) override;
-    int leave(platform::Folder& inner) override;
-    // A cancel stops a big file between its chunks too, not only before the next entry.
     bool goOn() override { return !cancel_.isRequested(); }
+    // The first failure ends the item.
+    bool failed(const platform::PathFailure& /*failure*/) override { return false; }
+    bool end(bool done);
 
     platform::Folder image_;
     platform::CancelFlag cancel_;
-    ItemWalk walk_;
-    std::vector<Made> made_;
-    platform::Folder* into_ = nullptr;   // where the chosen item at hand goes
-    std::optional<FolderChain> copies_;  // the copies of the folders the walk is in
+    files::NodeWalk walk_;
     QString failure_;
 };
 

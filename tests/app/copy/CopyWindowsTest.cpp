@@ -91,10 +91,13 @@ TEST_P(ProgressEnding, EndsOnceAndReportsAfterTheEndChangeNothing) {
             click(result->succCancelButton());
         });
     kit::ModalRun::runModalForWindow(progress.window());
+    // The result window runs after the report that ended the run has returned.
+    EXPECT_TRUE(testsupport::waitUntil([&] {
+        return answers.pending() == (GetParam().result.isEmpty() ? 1 : 0);
+    })) << "the result window never ran";
     progress.changeProValue(100);  // after everything
     CopySorFWindowController::setOpenFolderForTesting({});
 
-    EXPECT_EQ(answers.pending(), GetParam().result.isEmpty() ? 1 : 0);
     EXPECT_TRUE(progress.isFinished() && !progress.window()->isVisible() && !progress.proView()->isVisible());
     EXPECT_FALSE(progress.proView()->isSpinning());
     EXPECT_EQ(shown, GetParam().result);

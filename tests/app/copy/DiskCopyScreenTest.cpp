@@ -19,6 +19,7 @@
 #include "ui-kit/windows/TCImageWindow.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QRegularExpression>
 
@@ -60,9 +61,29 @@ Outcome copyRoad(
             },
             [&h, during] { during(h); });
     }
-    return h.runToResult<CopySorFWindowController>(
+    // Once the run has ended on screen no report holds the worker: its thread stops while the result window
+    // shows. Looked at for ten seconds at most.
+    auto waited = std::make_shared<std::optional<bool>>();
+    auto since = std::make_shared<QElapsedTimer>();
+    h.answers.when(
+        [&h, since] {
+            CopyProgreWindowController* progress = h.screen->copyProgressWC();
+            CopySorFWindowController* result = progress ? progress->resultWC() : nullptr;
+            if (!progress || !progress->isFinished() ||
+                (result ? !isRunning(result->window()) : QApplication::activeModalWidget() != nullptr)) {
+                return false;
+            }
+            if (!since->isValid()) {
+                since->start();
+            }
+            return !h.screen->doCopy()->isRunning() || since->hasExpired(10000);
+        },
+        [&h, waited] { *waited = h.screen->doCopy()->isRunning(); });
+    const Outcome outcome = h.runToResult<CopySorFWindowController>(
         [&h] { return h.screen->copyProgressWC() && h.screen->copyProgressWC()->isFinished(); },
         [&h] { return h.screen->copyProgressWC()->resultWC(); }, &CopySorFWindowController::errorLable, shot);
+    EXPECT_EQ(*waited, false) << "the copy's thread still waited while its result window showed";
+    return outcome;
 }
 
 // Holds the copy's thread before its `at`-th item or file until the test opens it; it opens by itself after
@@ -302,14 +323,16 @@ INSTANTIATE_TEST_SUITE_P(
                     ASSERT_TRUE(QDir(h.sim.host(kBackupFolder)).removeRecursively());
                     h.writeFile(kBackupFolder, "not a folder");
                 },
-                DiskCopyViewController::kCopyFailedMessage, false, "(^|\\n)/Volumes/Backup/Tavrun\\(.+\\)$"},
+                DiskCopyViewController::kCopyFailedMessage, false,
+                "(^|\\n)/Volumes/Backup/Tavrun\\(.+\\): No such file or directory$"},
         Failure{"SourceUnpluggedMidCopy",
                 [](Harness& h) { h.sim.detach(h.disks.value(QStringLiteral("Photos"))); },
                 DiskCopyViewController::kCopyFailedMessage, true,
-                "^(/Volumes/Photos/item .+\\n){3}and \\d+ more$"},
+                "^(/Volumes/Photos/item \\d+\\.txt: No such file or directory\\n){3}and \\d+ more$"},
         Failure{"DestinationUnpluggedMidCopy",
                 [](Harness& h) { h.sim.detach(h.disks.value(QStringLiteral("Backup"))); },
-                DiskCopyViewController::kCopyFailedMessage, true, "(^|\\n)/Volumes/Backup/Tavrun\\(.+\\)$"}),
+                DiskCopyViewController::kCopyFailedMessage, true,
+                "(^|\\n)/Volumes/Backup/Tavrun\\(.+\\): No such device$"}),
     [](const auto& row) { return std::string(row.param.name); });
 
 namespace {

@@ -11,11 +11,15 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <functional>
+#include <thread>
 #include <utility>
 
 #include <fcntl.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 
@@ -186,6 +190,16 @@ TEST_F(CopyRun, ATakenNameIsNumberedInTheRun) {
     EXPECT_EQ(mac.read(kDestination + QStringLiteral("/notes 3.txt")), "second");
 }
 
+// Holds the copy's thread at the item with that name until the window has asked the copy to stop.
+void holdUntilCancelled(DoCopyFiles& worker, const char* name) {
+    worker.setGate([&worker, name](const QString& path) {
+        for (int waited = 0; path.endsWith(QLatin1String(name)) && !worker.isCancel(); ++waited) {
+            ASSERT_LT(waited, 10000) << "no cancel came while the copy waited at " << name;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+}
+
 TEST_F(CopyRun, ACancelStopsTheItemBeingCopiedLeavesNoPartOfItAndReportsNothingMore) {
     const QByteArray big(20 << 20, 'b');
     roots.push_back(sourceFile(QStringLiteral("a.txt")));
@@ -196,6 +210,7 @@ TEST_F(CopyRun, ACancelStopsTheItemBeingCopiedLeavesNoPartOfItAndReportsNothingM
             worker.setIsCancel(true);
         }
     };
+    holdUntilCancelled(worker, "big.bin");
     EXPECT_EQ(copy(), withPaths({"5", "/Volumes/Source/a.txt", "33", "/Volumes/Source/big.bin"}));
     EXPECT_TRUE(worker.isCancel());
     EXPECT_EQ(copied(), QStringList({"a.txt"})) << "nothing half-written under any name";
@@ -209,8 +224,38 @@ TEST_F(CopyRun, ACancelDuringTheLastItemHoldsBackThe100) {
             worker.setIsCancel(true);
         }
     };
+    holdUntilCancelled(worker, "b.txt");
     EXPECT_EQ(copy(), withPaths({"5", "/Volumes/Source/a.txt", "50", "/Volumes/Source/b.txt"}));
     EXPECT_EQ(copied(), QStringList({"a.txt"}));
+}
+
+// The window is told of an item while the copy's thread copies it (the path's report waits here until the
+// thread has begun that item), and the thread never begins an item before the window has heard of the one
+// before it.
+TEST_F(CopyRun, ReportsArriveInOrderWhileTheCopyIsAtMostOneItemAhead) {
+    for (const char* name : {"a.txt", "b.txt", "c.txt"}) {
+        roots.push_back(sourceFile(QLatin1String(name)));
+    }
+    std::atomic<int> begun{0};
+    std::atomic<int> told{0};
+    std::atomic<int> ahead{0};
+    worker.setGate([&](const QString&) {
+        const int now = ++begun;
+        ahead = std::max(ahead.load(), now - told.load());
+    });
+    bool overlapped = true;
+    recorder.onPath = [&](const QString&) {
+        const int item = told + 1;
+        for (int waited = 0; overlapped && begun < item; ++waited) {
+            overlapped = waited < 5000;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        told = item;
+    };
+    EXPECT_EQ(copy(), withPaths({"5", "/Volumes/Source/a.txt", "33", "/Volumes/Source/b.txt", "66",
+                                 "/Volumes/Source/c.txt", "100"}));
+    EXPECT_TRUE(overlapped) << "the copy's thread waited for each report before going on";
+    EXPECT_EQ(ahead, 1);
 }
 
 TEST_F(CopyRun, AnItemThatFailsTurnsTheFinal100IntoAnError) {
@@ -220,6 +265,24 @@ TEST_F(CopyRun, AnItemThatFailsTurnsTheFinal100IntoAnError) {
     EXPECT_EQ(copy(), withPaths({"5", "/Volumes/Source/a.txt", "33", "/Volumes/Source/vanished.txt", "66",
                                  "/Volumes/Source/c.txt", "error"}));
     EXPECT_EQ(copied(), QStringList({"a.txt", "c.txt"})) << "the others are still copied";
+}
+
+// A memory file system of 64 KB mounted where the copy goes; skipped where nothing may be mounted.
+TEST_F(CopyRun, AFullDestinationEndsTheRunAtOnceSayingSo) {
+    const QByteArray target = QFile::encodeName(mac.host(kDestination));
+    if (::mount("tavrun-full", target.constData(), "tmpfs", 0, "size=64k") != 0) {
+        GTEST_SKIP() << "no file system can be mounted here: " << std::strerror(errno);
+    }
+    for (int i = 0; i < 40; ++i) {
+        mac.file(QStringLiteral("/Volumes/Source/docs/f%1").arg(i), 8192);
+    }
+    roots.push_back(node(QStringLiteral("/Volumes/Source/docs"), true));
+    EXPECT_EQ(copy().last(), QStringLiteral("error"));
+    ::umount2(target.constData(), MNT_DETACH);
+    EXPECT_EQ(worker.failureCount(), 1) << "not one failure for each file left";
+    ASSERT_FALSE(worker.failures().empty());
+    EXPECT_EQ(worker.failures().front().path + ": " + worker.failures().front().reason,
+              kDestination + ": No space left on device");
 }
 
 TEST_F(CopyRun, AMissingDestinationReportsOneErrorAndEndsTheRun) {

@@ -5,14 +5,19 @@
 #include "tests/services/files/FileTreeSupport.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QProcess>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
 #include <functional>
+#include <utility>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -27,12 +32,26 @@ const QString kSource = QStringLiteral("/Volumes/Source");
 const QString kCopy = QStringLiteral("/Volumes/USB/Tavrun(2024-05-01 09:30:00)");
 
 // What an engine made of a tree: its reports in order ("5", "path …", "100", "error"), the failures it
-// named, and whether its thread had stopped when the last word came.
+// named, whether its thread had stopped when the last word came, and what it still held open then.
 struct Outcome {
     QStringList events;
     std::vector<DoCopyFiles::Failure> failures;
     bool stopped = false;
+    QStringList open;
 };
+
+// The host paths below the simulated Mac that this process holds open.
+QStringList openBelow(const SimMac& mac) {
+    QStringList open;
+    for (const auto& fd : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code error;
+        const QString target = QFile::decodeName(std::filesystem::read_symlink(fd.path(), error).c_str());
+        if (target.startsWith(mac.host(QStringLiteral("/Volumes/")))) {
+            open << target;
+        }
+    }
+    return open;
+}
 
 struct Reports : DoCopyFilesDelegate {
     void topCopyProgress(float percent) override {
@@ -71,7 +90,7 @@ Outcome copyRoad(const SimMac& mac, const FileNodeList& roots, const HostileCase
     EXPECT_TRUE(testsupport::waitUntil([&] { return reports.stopped; }, 120000)) << "the copy never stopped";
     drainBackground();
     EXPECT_FALSE(worker.isRunning());
-    return {reports.events, worker.failures(), reports.stopped};
+    return {reports.events, worker.failures(), reports.stopped, openBelow(mac)};
 }
 
 // The roots a shallow scan makes of a folder, as the screen copies a whole source.
@@ -132,6 +151,67 @@ QByteArray rawRead(const SimMac& mac, const QString& folder, const char* name) {
                                                                                      : QByteArray();
 }
 
+// Lowers the limit of open files while it lives.
+class FewerOpenFiles {
+public:
+    explicit FewerOpenFiles(rlim_t limit) {
+        ::getrlimit(RLIMIT_NOFILE, &old_);
+        struct rlimit lower = old_;
+        lower.rlim_cur = limit;
+        EXPECT_EQ(::setrlimit(RLIMIT_NOFILE, &lower), 0);
+    }
+    FewerOpenFiles(const FewerOpenFiles&) = delete;
+    FewerOpenFiles& operator=(const FewerOpenFiles&) = delete;
+    ~FewerOpenFiles() { ::setrlimit(RLIMIT_NOFILE, &old_); }
+
+private:
+    struct rlimit old_ {};
+};
+
+// The chain `deepTree` made, partly checked all the way down to the file in its deepest folder.
+FileNodeList partlyCheckedChain(const SimMac& mac, int depth) {
+    mac.deepTree(kSource + QStringLiteral("/deep"), depth);
+    FileNodeList roots = one(node(kSource + QStringLiteral("/deep"), true, FileNode::kPartlyChecked));
+    FileNode* at = roots.front().get();
+    for (int level = 0; level < depth; ++level) {
+        at = adopt(at, std::make_unique<FileNode>(at, "level", true));
+        at->setState(FileNode::kPartlyChecked);
+    }
+    adopt(at, std::make_unique<FileNode>(at, "file", false));
+    return roots;
+}
+
+// How many folders "level" lie one in the other below the host folder, and how many files "file" they hold.
+std::pair<int, int> chainOf(const QString& hostFolder) {
+    int levels = 0;
+    int files = 0;
+    for (int fd = ::open(QFile::encodeName(hostFolder).constData(), O_RDONLY | O_DIRECTORY); fd >= 0;) {
+        files += ::faccessat(fd, "file", F_OK, AT_SYMLINK_NOFOLLOW) == 0 ? 1 : 0;
+        const int next = ::openat(fd, "level", O_RDONLY | O_DIRECTORY);
+        ::close(fd);
+        levels += next >= 0 ? 1 : 0;
+        fd = next;
+    }
+    return {levels, files};
+}
+
+// A file of `size` bytes holding data only at its start and 40 MB in.
+void sparseFile(const SimMac& mac, const QString& macPath, off_t size) {
+    mac.folder(QFileInfo(macPath).path());
+    const int fd = ::open(QFile::encodeName(mac.host(macPath)).constData(), O_WRONLY | O_CREAT, 0644);
+    EXPECT_EQ(::pwrite(fd, "start", 5, 0), 5);
+    EXPECT_EQ(::pwrite(fd, "later", 5, off_t{40} << 20), 5);
+    EXPECT_EQ(::ftruncate(fd, size), 0);
+    ::close(fd);
+}
+
+// Cuts the file to 1 MB once its copy has begun (its partial copy stands in the destination).
+void cutOnceCopying(const SimMac& mac, const QString& path) {
+    if (path.endsWith(QStringLiteral("big.bin")) && !mac.tree(kCopy).isEmpty()) {
+        ::truncate(QFile::encodeName(mac.host(path)).constData(), off_t{1} << 20);
+    }
+}
+
 // Runs the row again in a process of its own as the user "nobody": root reads what nobody else may.
 void runAsUser(const testing::TestInfo& test) {
     QProcess child;
@@ -172,6 +252,7 @@ TEST_P(HostileTree, EveryItemIsExactOrTheRunFailsNamingIt) {
     ASSERT_FALSE(outcome.events.isEmpty());
     EXPECT_EQ(outcome.events.last(), QLatin1String(row.last)) << outcome.events.join(' ').toStdString();
     EXPECT_TRUE(outcome.stopped);
+    EXPECT_EQ(outcome.open, QStringList()) << "nothing stays open once the worker has stopped";
     row.check(mac, outcome);
 }
 
@@ -300,8 +381,64 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     false,
                     [](const SimMac&, DoCopyFiles& worker, const QString& path) {
-                        if (path.endsWith(QStringLiteral("f02"))) {
-                            worker.setIsCancel(true);
+                        if (path.endsWith(QStringLiteral("f02"))) {  // as the window does, after its reports
+                            platform::mainSync([&worker] { worker.setIsCancel(true); });
+                        }
+                    }},
+        HostileCase{"aPartlyCheckedChainDeeperThanTheOpenFilesAllowIsRecreated",
+                    [](const SimMac& mac) { return partlyCheckedChain(mac, 2000); },
+                    "100",
+                    [](const SimMac& mac, const Outcome&) {
+                        EXPECT_EQ(chainOf(mac.host(kCopy + QStringLiteral("/deep"))), std::pair(2000, 1));
+                    },
+                    false,
+                    {},
+                    [](const SimMac& mac, const FileNodeList& roots, const HostileCase& row) {
+                        const FewerOpenFiles limit(256);
+                        return copyRoad(mac, roots, row);
+                    }},
+        HostileCase{
+            "aFileCutWhileItIsCopiedFailsAndIsNeverPadded",
+            [](const SimMac& mac) {
+                mac.file(kSource + QStringLiteral("/big.bin"), QByteArray(24 << 20, 'b'));
+                return one(node(kSource + QStringLiteral("/big.bin"), false));
+            },
+            "error",
+            [](const SimMac& mac, const Outcome& outcome) {
+                EXPECT_EQ(failedPaths(outcome),
+                          QStringList{kSource + QStringLiteral("/big.bin: changed while it was copied")});
+                EXPECT_TRUE(mac.tree(kCopy).isEmpty());
+            },
+            false, [](const SimMac& mac, DoCopyFiles&, const QString& path) { cutOnceCopying(mac, path); }},
+        HostileCase{
+            "aSparseFileCutWhileItIsCopiedFailsAndIsNeverPadded",
+            [](const SimMac& mac) {
+                sparseFile(mac, kSource + QStringLiteral("/big.bin"), off_t{800} << 20);
+                return one(node(kSource + QStringLiteral("/big.bin"), false));
+            },
+            "error",
+            [](const SimMac& mac, const Outcome& outcome) {
+                EXPECT_EQ(failedPaths(outcome),
+                          QStringList{kSource + QStringLiteral("/big.bin: changed while it was copied")});
+                EXPECT_TRUE(mac.tree(kCopy).isEmpty());
+            },
+            false, [](const SimMac& mac, DoCopyFiles&, const QString& path) { cutOnceCopying(mac, path); }},
+        HostileCase{"aDestinationGoneMidCopyEndsTheRunAtOnceNamingIt",
+                    [](const SimMac& mac) {
+                        for (int i = 0; i < 20; ++i) {
+                            mac.file(kSource + QStringLiteral("/docs/f%1").arg(i, 2, 10, QLatin1Char('0')),
+                                     10);
+                        }
+                        return one(node(kSource + QStringLiteral("/docs"), true));
+                    },
+                    "error",
+                    [](const SimMac&, const Outcome& outcome) {
+                        EXPECT_EQ(failedPaths(outcome), QStringList{kCopy + ": No such file or directory"});
+                    },
+                    false,
+                    [](const SimMac& mac, DoCopyFiles&, const QString& path) {
+                        if (path.endsWith(QStringLiteral("f05"))) {
+                            QDir(mac.host(kCopy)).removeRecursively();
                         }
                     }},
         HostileCase{"aChainTenThousandDeepIsCopiedWhole",

@@ -1,8 +1,6 @@
 #include "platform/FileSystem.h"
 #include "services/files/FileNode.h"
-#include "services/jobs/ImageFill.h"
 #include "services/jobs/ItemNames.h"
-#include "services/jobs/ItemWalk.h"
 #include "services/jobs/MakeDmg.h"
 #include "tests/services/jobs/e2e/JobsSupport.h"
 #include "tests/support/TestEnv.h"
@@ -12,9 +10,6 @@
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
-
-#include <filesystem>
-#include <iterator>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -132,54 +127,6 @@ TEST(ItemNames, NamesTheFirstCheckedItemNoArgumentCanCarry) {
     EXPECT_EQ(jobs::itemNoToolCanBeGiven(roots), "/Volumes/Src/caf\\xE9/inner");
     roots.pop_back();
     EXPECT_EQ(jobs::itemNoToolCanBeGiven(roots), QString());
-}
-
-// Counts what a walk meets, and the descriptors open at its deepest entry.
-class Counter : public jobs::ItemWalk::Visitor {
-public:
-    int visit(const jobs::ItemWalk::Entry& /*entry*/) override {
-        ++files;
-        openAtTheBottom = std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
-                                        std::filesystem::directory_iterator());
-        return 0;
-    }
-    int enter(const jobs::ItemWalk::Entry& /*entry*/, platform::Folder& /*inner*/) override {
-        ++entered;
-        return 0;
-    }
-    int leave(platform::Folder& /*inner*/) override {
-        ++left;
-        return 0;
-    }
-
-    int files = 0;
-    int entered = 0;
-    int left = 0;
-    long openAtTheBottom = 0;
-};
-
-// Deeper than any path can name and than a process may hold descriptors by default.
-TEST(ItemWalk, CopiesAndWalksAChainDeeperThanAnyPath) {
-    constexpr int kDepth = 2500;
-    const testsupport::TempSimRoot mac;
-    makeChain(mac.host("/Src/chain"), kDepth, "end.txt");
-    QDir().mkpath(mac.host("/Image"));
-    auto chain = std::make_unique<FileNode>("/Src/chain", "chain", true, nullptr);
-
-    jobs::ImageFill fill(*platform::Folder::open("/Image", false), {});
-    EXPECT_TRUE(fill.copy(*chain)) << fill.failure().left(200).toStdString();
-    EXPECT_TRUE(fill.finish());
-    Counter counter;
-    jobs::ItemWalk walk(counter, {});
-    auto image = platform::Folder::open("/Image", false);
-    ASSERT_TRUE(image);
-    EXPECT_TRUE(walk.walk(*image, "/Image", "chain")) << walk.failure().left(200).toStdString();
-    EXPECT_EQ(counter.entered, kDepth + 1) << "the copy reaches the end of the chain";
-    EXPECT_EQ(counter.left, kDepth + 1);
-    EXPECT_EQ(counter.files, 1);
-    EXPECT_LT(counter.openAtTheBottom, 100);
-    removeChain(mac.host("/Src/chain"), "end.txt");
-    removeChain(mac.host("/Image/chain"), "end.txt");
 }
 
 }  // namespace
