@@ -2,14 +2,11 @@
 
 #include "app/copy/CopyProgreWCDelegate.h"
 #include "app/copy/CopySorFWindowController.h"
-#include "platform/Dispatch.h"
 #include "platform/LogCategories.h"
-#include "ui-kit/windows/ModalRun.h"
 #include "ui-kit/windows/TCImageWindow.h"
 #include "ui-kit/windows/WindowCentering.h"
 
 #include <QLabel>
-#include <QPointer>
 
 CopyProgreWindowController::CopyProgreWindowController()
     : JobProgressWindow(QStringLiteral("Copying files…"),
@@ -37,7 +34,8 @@ void CopyProgreWindowController::cancelJob() {
     }
 }
 
-void CopyProgreWindowController::showResult(bool failed, const QString& message, const QString& reason) {
+TCImageWindow* CopyProgreWindowController::makeResult(bool failed, const QString& message,
+                                                      const QString& reason) {
     sorFWC_ = std::make_unique<CopySorFWindowController>();
     kit::centerWindow(sorFWC_->window());
     if (failed) {
@@ -50,11 +48,5 @@ void CopyProgreWindowController::showResult(bool failed, const QString& message,
         }
         sorFWC_->showFaile(false);
     }
-    // The report that ends a run comes from the copy's thread, which waits for it: the result window runs
-    // once that report has returned, never inside it.
-    platform::mainAsync([self = QPointer<CopyProgreWindowController>(this)] {
-        if (self && self->sorFWC_) {
-            kit::ModalRun::runModalForWindow(self->sorFWC_->window());
-        }
-    });
+    return sorFWC_->window();
 }

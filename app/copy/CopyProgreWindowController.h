@@ -38,7 +38,7 @@ public:
 
 private:
     void cancelJob() override;
-    void showResult(bool failed, const QString& message, const QString& reason) override;
+    TCImageWindow* makeResult(bool failed, const QString& message, const QString& reason) override;
 
     CopyProgreWCDelegate* delegate_ = nullptr;
     bool onDesktop_ = false;

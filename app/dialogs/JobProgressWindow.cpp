@@ -1,6 +1,7 @@
 #include "app/dialogs/JobProgressWindow.h"
 
 #include "app/dialogs/DialogParts.h"
+#include "platform/Dispatch.h"
 #include "ui-kit/CocoaGeometry.h"
 #include "ui-kit/Labels.h"
 #include "ui-kit/Palette.h"
@@ -9,9 +10,11 @@
 #include "ui-kit/controls/DialogKeys.h"
 #include "ui-kit/controls/ProgressView.h"
 #include "ui-kit/controls/Spinner.h"
+#include "ui-kit/windows/ModalRun.h"
 #include "ui-kit/windows/TCImageWindow.h"
 
 #include <QLabel>
+#include <QPointer>
 
 #include <utility>
 
@@ -108,6 +111,15 @@ void JobProgressWindow::jobStopped() {
     if (std::exchange(stopping_, false)) {
         endInFailure(stoppedMessage_);
     }
+}
+
+void JobProgressWindow::showResult(bool failed, const QString& message, const QString& reason) {
+    platform::mainAsync([self = QPointer<JobProgressWindow>(this),
+                         result = QPointer<TCImageWindow>(makeResult(failed, message, reason))] {
+        if (self && result) {
+            kit::ModalRun::runModalForWindow(result);
+        }
+    });
 }
 
 void JobProgressWindow::endInFailure(const QString& message, const QString& reason) {

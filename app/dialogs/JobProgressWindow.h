@@ -63,10 +63,13 @@ protected:
 
     // Tells the job to stop.
     virtual void cancelJob() = 0;
-    // Opens the result window, once the run has ended.
-    virtual void showResult(bool failed, const QString& message, const QString& reason) = 0;
+    // Makes the result window for the run's end, which this window then runs.
+    virtual TCImageWindow* makeResult(bool failed, const QString& message, const QString& reason) = 0;
 
 private:
+    // Runs the result window once the report that ended the run has returned: that report may come from the
+    // job's thread, which waits for it, and a modal run inside it would hold the job.
+    void showResult(bool failed, const QString& message, const QString& reason);
     void loadWindow();
     void windowDidLoad();
     void windowWillClose(QWidget* window) override;

@@ -2,7 +2,6 @@
 
 #include "app/image/ZIPEndWinodwController.h"
 #include "app/image/ZIPProgressWCDelegate.h"
-#include "ui-kit/windows/ModalRun.h"
 #include "ui-kit/windows/TCImageWindow.h"
 #include "ui-kit/windows/WindowCentering.h"
 
@@ -43,7 +42,8 @@ void ZIPProgressWindowController::cancelJob() {
     }
 }
 
-void ZIPProgressWindowController::showResult(bool failed, const QString& message, const QString& reason) {
+TCImageWindow* ZIPProgressWindowController::makeResult(bool failed, const QString& message,
+                                                       const QString& reason) {
     endWC_ = std::make_unique<ZIPEndWinodwController>();
     kit::centerWindow(endWC_->window());
     endWC_->setOpenUrl(openUrl());
@@ -52,5 +52,5 @@ void ZIPProgressWindowController::showResult(bool failed, const QString& message
     } else {
         endWC_->showFaile(false);
     }
-    kit::ModalRun::runModalForWindow(endWC_->window());
+    return endWC_->window();
 }

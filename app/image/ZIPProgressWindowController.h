@@ -40,7 +40,7 @@ public:
 
 private:
     void cancelJob() override;
-    void showResult(bool failed, const QString& message, const QString& reason) override;
+    TCImageWindow* makeResult(bool failed, const QString& message, const QString& reason) override;
 
     ZIPProgressWCDelegate* delegate_ = nullptr;
     std::unique_ptr<ZIPEndWinodwController> endWC_;

@@ -22,6 +22,7 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QRegularExpression>
+#include <QTextDocumentFragment>
 
 #include <chrono>
 #include <condition_variable>
@@ -294,7 +295,11 @@ TEST_P(CopyFailure, EndsWithoutASuccessWindowAndTheNextCopyRunsOnItsOwn) {
     EXPECT_EQ(outcome.shown, GetParam().shown);
     EXPECT_EQ(outcome.failed, !GetParam().shown.isEmpty()) << "never the success view";
     const QLabel* reason = outcome.failed ? h.screen->copyProgressWC()->resultWC()->reasonLabel() : nullptr;
-    const QString named = reason ? reason->text() : QString();
+    // The label wraps the reason over its lines; its tip holds it whole.
+    const QString named = reason ? QTextDocumentFragment::fromHtml(reason->toolTip())
+                                       .toPlainText()
+                                       .replace(QChar::LineSeparator, QLatin1Char('\n'))
+                                 : QString();
     EXPECT_TRUE(QRegularExpression(GetParam().reason).match(named).hasMatch()) << named.toStdString();
     EXPECT_LT(h.filesUnder(kBackupFolder).size(), 10);
     EXPECT_TRUE(h.startUsable()) << "the screen keeps its choices";

@@ -40,9 +40,22 @@ const QString kBackup = QStringLiteral("/Volumes/Backup/") + kName;
 // "Create Now", "Create Image" in the confirmation, and the result window's button.
 Outcome createRoad(Harness& h, const QString& shot) {
     h.confirmWith = true;
-    return h.runToResult<ZIPEndWinodwController>(
+    // Once the job has ended on screen no report holds its thread: the queue goes idle while the result
+    // window shows, or once the window closed without one.
+    auto held = std::make_shared<std::optional<bool>>();
+    h.answers.when(
+        [&h] {
+            ZIPProgressWindowController* progress = h.screen->progressWC();
+            return progress && progress->end() &&
+                   (progress->endWC() ? kittest::isRunning(progress->endWC()->window())
+                                      : QApplication::activeModalWidget() == nullptr);
+        },
+        [held] { *held = !platform::waitForGlobalQueue(std::chrono::seconds(10)); });
+    const Outcome outcome = h.runToResult<ZIPEndWinodwController>(
         [&h] { return h.screen->progressWC() && h.screen->progressWC()->end(); },
         [&h] { return h.screen->progressWC()->endWC(); }, &ZIPEndWinodwController::errorLabel, shot);
+    EXPECT_EQ(*held, false) << "the job's thread still waited while its result window showed";
+    return outcome;
 }
 
 // Only Photos/Trip and notes.txt stay checked.
