@@ -197,6 +197,28 @@ bool FileSystem::mkpath(const QString& macPath) {
     return false;
 }
 
+namespace {
+
+// Read once while the process is still single-threaded: umask can only be read by setting it, which would
+// let a file made meanwhile on another thread take the wrong mode.
+const mode_t kCreationMask = [] {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return mask;
+}();
+
+}  // namespace
+
+bool FileSystem::giveUsualMode(const QString& macPath) {
+    std::string name;
+    const auto folder = Folder::openParent(macPath, name, false);
+    if (!folder || ::fchmodat(folder->descriptor(), name.c_str(), 0666 & ~kCreationMask, 0) != 0) {
+        logFailure("cannot give the usual mode", macPath, errno);
+        return false;
+    }
+    return true;
+}
+
 bool FileSystem::makePrivateFolder(const QString& macPath) {
     const auto clean = cleanMacPath(macPath);
     if (!clean || *clean == u"/" || !mkpath(clean->left(std::max<qsizetype>(1, clean->lastIndexOf(u'/'))))) {

@@ -50,6 +50,9 @@ public:
     // user already there is restricted to 0700. False when something else (a file, a link, another user's
     // folder) stands at the path.
     static bool makePrivateFolder(const QString& macPath);
+    // Gives a file the mode a new file takes (0666 less the process's file-creation mask), for a file that a
+    // tool made private to itself on its way. Links are not followed.
+    static bool giveUsualMode(const QString& macPath);
     // Removes a file, a link (not its target) or a whole folder tree. True when nothing is left.
     static bool remove(const QString& macPath);
     static bool rename(const QString& fromMacPath, const QString& toMacPath);

@@ -529,7 +529,8 @@ public:
         const platform::ToolResult result = process.run();
         removeWorkFolder(work);
         const QString missing = result.succeeded() ? check.missing() : QString();
-        if (result.succeeded() && missing.isEmpty() && !isCancelled()) {
+        // zip makes its temporary file private and keeps that mode when it renames it into the archive.
+        if (result.succeeded() && missing.isEmpty() && !isCancelled() && FileSystem::giveUsualMode(archive)) {
             qCInfo(lcServices) << "--end---";
             report(QString(), 100.0F);
             return;

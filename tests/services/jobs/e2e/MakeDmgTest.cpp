@@ -597,6 +597,11 @@ TEST_P(ArchiveContent, ListsExactlyTheCheckedItems) {
                                  "/Volumes/Src/docs/deep", "/Volumes/Src/photo.jpg",
                                  "/Volumes/Src/$(reboot) a;b.txt"}));
     EXPECT_EQ(listing(sim.host(kArchive)), expected);
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(sim.host(kArchive)).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777U, 0666U & ~mask) << "as zip makes an archive of its own";
 }
 
 INSTANTIATE_TEST_SUITE_P(
