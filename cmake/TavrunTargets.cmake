@@ -57,6 +57,16 @@ function(tavrun_test_suite name)
     if(NOT ARG_TIMEOUT)
         set(ARG_TIMEOUT 300)
     endif()
+    # ctest starts the costliest rows first, by cost data of an earlier run in this build folder, else by
+    # this estimate: an end-to-end row drives simulated tools for seconds, a widget or unit row takes less
+    # than one. A fresh clone has no cost data, and without it a suite's hung-tool rows could start last.
+    set(cost_of_e2e 3)
+    set(cost_of_widget 0.5)
+    set(cost_of_unit 0.2)
+    set(cost ${cost_of_${ARG_LABEL}})
+    if(NOT cost)
+        set(cost 0.2)
+    endif()
     add_executable(${name} ${sources})
     target_link_libraries(${name} PRIVATE ${ARG_DEPS} ${ARG_MAIN} tavrun_test_support GTest::gtest GTest::gmock)
     # Qt values print readably in every suite's failure messages.
@@ -64,5 +74,5 @@ function(tavrun_test_suite name)
     tavrun_defaults(${name})
     gtest_discover_tests(${name}
         DISCOVERY_TIMEOUT 60
-        PROPERTIES LABELS "${ARG_LABEL}" TIMEOUT ${ARG_TIMEOUT} ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+        PROPERTIES LABELS "${ARG_LABEL}" TIMEOUT ${ARG_TIMEOUT} COST ${cost} ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()
