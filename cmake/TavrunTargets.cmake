@@ -12,6 +12,32 @@ if(TAVRUN_SANITIZE)
     add_link_options(-fsanitize=address,undefined)
 endif()
 
+# Precompiled, the Qt, standard and test headers that most sources include take the test build's
+# compiling down by about two fifths. Off by default: ccache does not cache sources compiled with them.
+option(TAVRUN_PCH "Precompile the headers most sources include" OFF)
+set(TAVRUN_PCH_CORE <algorithm> <atomic> <chrono> <functional> <memory> <mutex> <optional> <utility> <vector>
+    <QByteArray> <QDir> <QFile> <QFileInfo> <QJsonArray> <QJsonObject> <QList> <QObject> <QString> <QStringList>
+    <QVariant> <QVariantMap>)
+set(TAVRUN_PCH_WIDGETS <QApplication> <QColor> <QLabel> <QMouseEvent> <QPainter> <QPainterPath> <QPointer>
+    <QPushButton> <QRectF> <QTimer> <QWidget>)
+set(TAVRUN_PCH_TESTS <thread> <QCoreApplication> <QTemporaryDir> <QTest> <gmock/gmock.h> <gtest/gtest.h>)
+
+# WIDGETS: the target builds on Qt Widgets; TESTS: it is a test suite.
+function(tavrun_precompile target)
+    cmake_parse_arguments(ARG "WIDGETS;TESTS" "" "" ${ARGN})
+    if(NOT TAVRUN_PCH)
+        return()
+    endif()
+    set(headers ${TAVRUN_PCH_CORE})
+    if(ARG_WIDGETS)
+        list(APPEND headers ${TAVRUN_PCH_WIDGETS})
+    endif()
+    if(ARG_TESTS)
+        list(APPEND headers ${TAVRUN_PCH_TESTS})
+    endif()
+    target_precompile_headers(${target} PRIVATE ${headers})
+endfunction()
+
 function(tavrun_defaults target)
     get_target_property(type ${target} TYPE)
     if(type STREQUAL "INTERFACE_LIBRARY")
@@ -40,6 +66,11 @@ function(tavrun_library name)
     add_library(${name} STATIC ${sources})
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
     target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+    if("Qt6::Widgets" IN_LIST ARG_DEPS)
+        tavrun_precompile(${name} WIDGETS)
+    else()
+        tavrun_precompile(${name})
+    endif()
     tavrun_defaults(${name})
 endfunction()
 
@@ -71,6 +102,11 @@ function(tavrun_test_suite name)
     target_link_libraries(${name} PRIVATE ${ARG_DEPS} ${ARG_MAIN} tavrun_test_support GTest::gtest GTest::gmock)
     # Qt values print readably in every suite's failure messages.
     target_compile_options(${name} PRIVATE -include ${PROJECT_SOURCE_DIR}/tests/support/QtPrinting.h)
+    if(ARG_MAIN STREQUAL "test_main_gui")
+        tavrun_precompile(${name} WIDGETS TESTS)
+    else()
+        tavrun_precompile(${name} TESTS)
+    endif()
     tavrun_defaults(${name})
     gtest_discover_tests(${name}
         DISCOVERY_TIMEOUT 60
