@@ -74,9 +74,10 @@ function(tavrun_library name)
     tavrun_defaults(${name})
 endfunction()
 
-# A GoogleTest suite of one folder under tests/, registered with ctest under its label.
+# A GoogleTest suite of one folder under tests/, registered with ctest under its label. Rows of suites that
+# name the same LOCK never run at the same time.
 function(tavrun_test_suite name)
-    cmake_parse_arguments(ARG "" "LABEL;MAIN;TIMEOUT" "DEPS" ${ARGN})
+    cmake_parse_arguments(ARG "" "LABEL;MAIN;TIMEOUT;LOCK" "DEPS" ${ARGN})
     file(GLOB_RECURSE sources CONFIGURE_DEPENDS
         ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
     if(NOT sources)
@@ -108,7 +109,12 @@ function(tavrun_test_suite name)
         tavrun_precompile(${name} TESTS)
     endif()
     tavrun_defaults(${name})
+    set(lock)
+    if(ARG_LOCK)
+        set(lock RESOURCE_LOCK ${ARG_LOCK})
+    endif()
     gtest_discover_tests(${name}
         DISCOVERY_TIMEOUT 60
-        PROPERTIES LABELS "${ARG_LABEL}" TIMEOUT ${ARG_TIMEOUT} COST ${cost} ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+        PROPERTIES LABELS "${ARG_LABEL}" TIMEOUT ${ARG_TIMEOUT} COST ${cost} ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
+            ${lock})
 endfunction()
