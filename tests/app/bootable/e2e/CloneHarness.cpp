@@ -110,7 +110,7 @@ void Harness::answer() {
     }
     if (MakeSureCancelCloneSystemVC* question = screen->cancelWC();
         question && !stopAnswers.isEmpty() && isRunning(question->window())) {
-        respond(question->window(), [this, question, stop = stopAnswers.takeFirst()] {
+        respond(question->window(), [question, stop = stopAnswers.takeFirst()] {
             click(stop ? static_cast<QAbstractButton*>(question->cancelButton()) : question->doneButton());
         });
     }

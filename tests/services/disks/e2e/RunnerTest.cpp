@@ -7,9 +7,11 @@
 #include "services/disks/KVTask.h"
 #include "services/utilities/KVPublicUtilities.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 
@@ -69,13 +71,20 @@ void PrintTo(const FaultRow& row, std::ostream* out) {
 
 class FaultyInfo : public ::testing::TestWithParam<FaultRow> {};
 
+bool lookupStarted(const SimMac& sim, const QString& device) {
+    const QList<QStringList> calls = toolCalls(sim, "diskutil");
+    return std::any_of(calls.begin(), calls.end(),
+                       [&](const QStringList& arguments) { return arguments.contains("/dev/" + device); });
+}
+
 // diskutil fails for one volume in one of the ways a real tool fails: that volume gives no information
 // and is not listed, the others are. When every lookup hangs, the enumeration ends at its own deadline
 // with what it has.
 TEST_P(FaultyInfo, GivesNoInformationAndLeavesTheVolumeOut) {
     SimMac sim("intel-12");
+    // The faulty volume is the enumeration's last lookup, right after the healthy USB volume's.
+    const QString healthy = sim.attach("usb-hfs") + "s2";
     const QString faulty = sim.attach("usb-exfat", {"--name", "FAULTY"}) + "s2";
-    sim.attach("usb-hfs");
     QVariantMap rule = GetParam().rule;
     rule.insert("Tool", "diskutil");
     rule.insert("Verb", "info");
@@ -84,11 +93,12 @@ TEST_P(FaultyInfo, GivesNoInformationAndLeavesTheVolumeOut) {
     }
     rule.insert("Times", -1);
     sim.addFault(rule);
-    // The product's deadlines fit a busy machine and stop a hung lookup. When every lookup hangs, the
-    // enumeration ends at its own short deadline, long before the lookups' would have ended it.
-    if (GetParam().everyVolume) {
-        disk::setLookupDeadlineForTesting(10s);
-        disk::setEnumerationDeadlineForTesting(3s);
+    // A hung lookup is stopped at its deadline. Only a hung lookup gets a short one; a healthy lookup keeps
+    // the product's, which fits a busy machine. Here the faulty lookup runs alone.
+    const bool hangs = GetParam().rule.value("Action") == "hang";
+    const std::chrono::milliseconds productDeadline = disk::lookupDeadline();
+    if (hangs) {
+        disk::setLookupDeadlineForTesting(1s);
     }
 
     QElapsedTimer clock;
@@ -96,11 +106,38 @@ TEST_P(FaultyInfo, GivesNoInformationAndLeavesTheVolumeOut) {
     if (GetParam().rule.value("Kind") != "missingKeys") {
         EXPECT_FALSE(KVPublicUtilities::KVGetDiskInfo("/dev/" + faulty));
     }
+    std::thread gateKeeper;
+    if (GetParam().everyVolume) {
+        // The enumeration ends at its own short deadline, long before the lookups' would have ended it.
+        disk::setLookupDeadlineForTesting(10s);
+        disk::setEnumerationDeadlineForTesting(3s);
+    } else if (hangs) {
+        // The healthy lookup starts with the product's deadline and waits at a gate until the faulty
+        // lookup after it is due to get the short one.
+        disk::setLookupDeadlineForTesting(productDeadline);
+        sim.addFault({{"Tool", "diskutil"},
+                      {"Verb", "info"},
+                      {"ArgsContain", healthy},
+                      {"Action", "delay"},
+                      {"DelayMs", 600000},
+                      {"UntilFile", "/tmp/gate"},
+                      {"Times", 1}});
+        gateKeeper = std::thread([&] {
+            const auto limit = static_cast<int>(disk::enumerationDeadline().count());
+            EXPECT_TRUE(testsupport::waitUntil([&] { return lookupStarted(sim, healthy); }, limit))
+                << "the healthy volume was not looked up";
+            disk::setLookupDeadlineForTesting(1s);
+            QDir().mkpath(sim.host("/tmp/gate"));
+        });
+    }
     const QStringList expected =
         GetParam().everyVolume ? QStringList() : QStringList{"Macintosh HD", "USB HFS"};
     clock.restart();
     EXPECT_EQ(volumeNames(enumerateVolumes()), expected);
     EXPECT_LT(clock.elapsed(), GetParam().everyVolume ? 15000 : disk::enumerationDeadline().count());
+    if (gateKeeper.joinable()) {
+        gateKeeper.join();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
