@@ -74,6 +74,9 @@ ContentFolder::ContentFolder(QString macFolder, const QSet<QString>& skipped)
     }
     if (folder_ == QLatin1String("/")) {
         emptied_ = identityOf(QStringLiteral("/System/Volumes"));
+        if (const auto own = identityOf(SimPaths::folder())) {
+            skipped_.push_back(*own);  // the simulated Mac's own data
+        }
     }
 }
 
@@ -82,7 +85,7 @@ ContentFolder ContentFolder::of(const SimState& state, const Volume& volume) {
     if (folder != QLatin1String("/")) {
         return ContentFolder(folder, {});
     }
-    QSet<QString> skipped{QStringLiteral("/Volumes"), QStringLiteral("/.sim"), QStringLiteral("/tmp")};
+    QSet<QString> skipped{QStringLiteral("/Volumes"), QStringLiteral("/tmp")};
     for (const QString& id : state.nodeIds()) {
         const QString mountPoint = state.node(id).volume->mountPoint;
         if (!mountPoint.isEmpty() && mountPoint != QLatin1String("/")) {
