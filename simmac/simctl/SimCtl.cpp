@@ -26,8 +26,6 @@
 #include <cstdio>
 #include <string>
 
-#include <fcntl.h>
-
 namespace simmac {
 namespace {
 
