@@ -2,6 +2,7 @@
 
 #include "simmac/ToolExit.h"
 #include "simmac/diskutil/UnmountPolicy.h"
+#include "simmac/state/ContentCopy.h"
 #include "simmac/state/ContentFolder.h"
 #include "simmac/state/DeviceResolver.h"
 #include "simmac/state/FileSystemType.h"
@@ -83,13 +84,13 @@ int AsrRestore::run() {
     ensurePresent(sourceState);
     const bool apfs = FileSystemType::isApfs(sourceState.node(targetId).volume->fileSystem);
     const ContentFolder content = ContentFolder::of(sourceState, *sourceState.node(sourceId).volume);
-    const QStringList units = content.copyUnits();
-    const QString folder = prepareTarget(sourceId, targetId);
+    ContentCopy copy(content, prepareTarget(sourceId, targetId));
+    if (!copy.isReady()) {
+        fail(QStringLiteral("Could not restore - Input/output error"));
+    }
     pass(apfs ? QStringLiteral("Replicating") : QStringLiteral("Restoring"), [&](int step) {
-        const qsizetype from = units.size() * (step - 1) / kSteps;
-        const qsizetype to = units.size() * step / kSteps;
-        for (qsizetype i = from; i < to; ++i) {
-            if (!content.copyUnit(units.at(i), folder)) {
+        for (std::size_t i = copy.size() * (step - 1) / kSteps; i < copy.size() * step / kSteps; ++i) {
+            if (!copy.copy(i)) {
                 fail(QStringLiteral("Could not restore - Input/output error"));
             }
         }

@@ -15,13 +15,16 @@
 #include "simmac/tools/FaultList.h"
 
 #include "platform/FileSystem.h"
+#include "platform/Folder.h"
 #include "platform/PropertyList.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 
 #include <cstdio>
+#include <string>
 
 namespace simmac {
 namespace {
@@ -54,6 +57,28 @@ void requireRoot() {
     }
 }
 
+// Empties the sim root. Removal takes Mac paths, which are text: an entry whose name is other bytes is first
+// moved into ".sim", which goes last.
+void emptyRoot(const QString& folder) {
+    const auto root = platform::Folder::open(QStringLiteral("/"), false);
+    const auto names = root ? root->names() : std::nullopt;
+    for (std::size_t i = 0; names && i < names->size(); ++i) {
+        const std::string& name = names->at(i);
+        const QString text = QFile::decodeName(QByteArray::fromStdString(name));
+        if (QFile::encodeName(text).toStdString() != name) {
+            const std::string aside = ".sim/set-aside-" + std::to_string(i);
+            ::renameat(root->descriptor(), name.c_str(), root->descriptor(), aside.c_str());
+        } else if (name != ".sim") {
+            platform::FileSystem::remove(QLatin1Char('/') + text);
+        }
+    }
+    platform::FileSystem::remove(QStringLiteral("/.sim"));
+    const auto left = root ? root->names() : std::nullopt;
+    if (!left || !left->empty()) {
+        fail(QStringLiteral("cannot empty ") + folder);
+    }
+}
+
 // A sim root that already holds a simulated Mac is made anew; any other folder must be empty.
 void prepareFolder(const QString& folder) {
     QDir dir(folder);
@@ -61,10 +86,7 @@ void prepareFolder(const QString& folder) {
         if (!QFileInfo::exists(folder + QStringLiteral("/.sim/state.plist"))) {
             fail(folder + QStringLiteral(" is not empty"));
         }
-        for (const QString& entry :
-             dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
-            platform::FileSystem::remove(QLatin1Char('/') + entry);
-        }
+        emptyRoot(folder);
     }
     if (!QDir().mkpath(folder)) {
         fail(QStringLiteral("cannot create ") + folder);

@@ -1,13 +1,14 @@
 #include "simmac/tools/SimTool.h"
 
+#include <QByteArray>
 #include <QCoreApplication>
-#include <QStringList>
+#include <QList>
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    QStringList args;
+    QList<QByteArray> args;
     for (int i = 1; i < argc; ++i) {
-        args.append(QString::fromLocal8Bit(argv[i]));
+        args.append(QByteArray(argv[i]));
     }
     return simmac::SimTool::run(QString::fromLocal8Bit(argv[0]), args);
 }

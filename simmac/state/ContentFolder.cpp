@@ -2,35 +2,90 @@
 
 #include "simmac/state/SimPaths.h"
 
-#include "platform/FileSystem.h"
+#include "platform/OpenInMac.h"
 
+#include <algorithm>
+#include <string>
 #include <utility>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 namespace simmac {
 namespace {
 
-using platform::FileKind;
-using platform::FileSystem;
+using platform::Folder;
+using platform::FolderWalk;
 
-QString join(const QString& folder, const QString& name) {
-    return folder == QLatin1String("/") ? QLatin1Char('/') + name : folder + QLatin1Char('/') + name;
+Folder::Identity identityOf(const struct stat& st) {
+    return {static_cast<quint64>(st.st_dev), static_cast<quint64>(st.st_ino)};
+}
+
+// The entry itself, a link included.
+std::optional<Folder::Identity> identityOf(const QString& macPath) {
+    const platform::Descriptor fd = platform::openInMac(macPath, O_PATH | O_NOFOLLOW);
+    struct stat st {};
+    if (!fd.valid() || ::fstat(fd.get(), &st) != 0) {
+        return std::nullopt;
+    }
+    return identityOf(st);
 }
 
 QString folderOf(const Volume& v) {
     return v.isMounted() ? v.mountPoint : SimPaths::store(v.uuid);
 }
 
+// Adds up the apparent sizes of the regular files of the content. What cannot be read is left out and the
+// count goes on, as a file system's own count would not stop at one folder.
+class ByteCount : public FolderWalk::Visitor {
+public:
+    explicit ByteCount(const ContentFolder& content) : content_(content) {}
+
+    int visit(const FolderWalk::Entry& entry) override {
+        if (content_.leavesOut(entry)) {
+            return kSkipped;
+        }
+        if (S_ISREG(entry.status.st_mode)) {
+            total_ += static_cast<qint64>(entry.status.st_size);
+        }
+        return 0;
+    }
+    int enter(const FolderWalk::Entry& entry, Folder& /*inner*/,
+              std::optional<Folder>& /*companion*/) override {
+        return content_.leavesOut(entry) ? kSkipped : 0;
+    }
+    bool failed(const platform::PathFailure& /*failure*/) override { return true; }
+
+    qint64 total() const { return total_; }
+
+private:
+    const ContentFolder& content_;
+    qint64 total_ = 0;
+};
+
 }  // namespace
 
-ContentFolder::ContentFolder(QString macFolder, QSet<QString> skipped)
-    : folder_(std::move(macFolder)), skipped_(std::move(skipped)) {}
+ContentFolder::ContentFolder(QString macFolder, const QSet<QString>& skipped)
+    : folder_(std::move(macFolder)) {
+    for (const QString& path : skipped) {
+        if (const auto identity = identityOf(path)) {
+            skipped_.push_back(*identity);
+        }
+    }
+    if (folder_ == QLatin1String("/")) {
+        emptied_ = identityOf(QStringLiteral("/System/Volumes"));
+        if (const auto own = identityOf(SimPaths::folder())) {
+            skipped_.push_back(*own);  // the simulated Mac's own data
+        }
+    }
+}
 
 ContentFolder ContentFolder::of(const SimState& state, const Volume& volume) {
     const QString folder = folderOf(volume);
     if (folder != QLatin1String("/")) {
         return ContentFolder(folder, {});
     }
-    QSet<QString> skipped{QStringLiteral("/Volumes"), QStringLiteral("/.sim"), QStringLiteral("/tmp")};
+    QSet<QString> skipped{QStringLiteral("/Volumes"), QStringLiteral("/tmp")};
     for (const QString& id : state.nodeIds()) {
         const QString mountPoint = state.node(id).volume->mountPoint;
         if (!mountPoint.isEmpty() && mountPoint != QLatin1String("/")) {
@@ -40,72 +95,24 @@ ContentFolder ContentFolder::of(const SimState& state, const Volume& volume) {
     return ContentFolder(folder, skipped);
 }
 
-bool ContentFolder::isSkipped(const QString& macPath) const {
-    if (skipped_.contains(macPath)) {
-        return true;
-    }
-    return folder_ == QLatin1String("/") && macPath.startsWith(QLatin1String("/System/Volumes/"));
-}
-
-bool ContentFolder::holdsSkipped(const QString& macPath) const {
-    if (folder_ == QLatin1String("/") && macPath == QLatin1String("/System/Volumes")) {
-        return true;
-    }
-    const QString prefix = macPath + QLatin1Char('/');
-    return std::any_of(skipped_.begin(), skipped_.end(),
-                       [&](const QString& s) { return s.startsWith(prefix); });
+bool ContentFolder::leavesOut(const FolderWalk::Entry& entry) const {
+    return (emptied_ && entry.folder.identity() == *emptied_) ||
+           std::find(skipped_.begin(), skipped_.end(), identityOf(entry.status)) != skipped_.end();
 }
 
 qint64 ContentFolder::fileBytes() const {
-    qint64 total = 0;
-    QStringList pending{folder_};
-    while (!pending.isEmpty()) {
-        const QString folder = pending.takeLast();
-        for (const platform::DirEntry& entry :
-             FileSystem::list(folder).value_or(std::vector<platform::DirEntry>())) {
-            const QString path = join(folder, entry.name);
-            if (isSkipped(path)) {
-                continue;
-            }
-            if (entry.kind == FileKind::Directory) {
-                pending.append(path);
-            } else if (entry.kind == FileKind::File) {
-                total += entry.size;
-            }
-        }
+    auto folder = Folder::open(folder_, false);
+    const auto names = folder ? folder->names() : std::nullopt;
+    if (!names) {
+        return 0;
     }
-    return total;
-}
-
-QStringList ContentFolder::copyUnits() const {
-    QStringList units;
-    QStringList pending{QString()};
-    while (!pending.isEmpty()) {
-        const QString relative = pending.takeFirst();
-        const QString folder = relative.isEmpty() ? folder_ : join(folder_, relative);
-        for (const platform::DirEntry& entry :
-             FileSystem::list(folder).value_or(std::vector<platform::DirEntry>())) {
-            const QString path = join(folder, entry.name);
-            const QString unit = relative.isEmpty() ? entry.name : relative + QLatin1Char('/') + entry.name;
-            if (isSkipped(path)) {
-                continue;
-            }
-            if (entry.kind == FileKind::Directory && holdsSkipped(path)) {
-                units.append(unit + QLatin1Char('/'));
-                pending.append(unit);
-            } else {
-                units.append(unit);
-            }
-        }
+    ByteCount count(*this);
+    FolderWalk walk(count);
+    walk.begin(*folder);
+    for (const std::string& name : *names) {
+        walk.walk(name);
     }
-    return units;
-}
-
-bool ContentFolder::copyUnit(const QString& unit, const QString& targetFolder) const {
-    if (unit.endsWith(QLatin1Char('/'))) {
-        return FileSystem::mkpath(join(targetFolder, unit.chopped(1)));
-    }
-    return FileSystem::copyItem(join(folder_, unit), join(targetFolder, unit));
+    return count.total();
 }
 
 }  // namespace simmac

@@ -1,9 +1,16 @@
 #include "simmac/state/SandboxPath.h"
 
-#include "platform/FileSystem.h"
 #include "platform/MacPath.h"
 
+#include <QFile>
 #include <QFileInfo>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+#include <sys/stat.h>
 
 namespace simmac {
 
@@ -26,14 +33,21 @@ std::optional<QString> SandboxPath::canonical(const QString& macPath) {
     return std::nullopt;
 }
 
-bool SandboxPath::staysInside(const QString& cleanMacPath) {
-    using platform::FileSystem;
-    QString path = cleanMacPath;
-    while (!FileSystem::exists(path) && !FileSystem::isSymLink(path) && path != QLatin1String("/")) {
-        path = path.section(QLatin1Char('/'), 0, -2);
-        path = path.isEmpty() ? QStringLiteral("/") : path;
+bool SandboxPath::staysInside(const QByteArray& cleanMacPath) {
+    const std::string root = QFile::encodeName(platform::simRoot()).toStdString();
+    std::string path = cleanMacPath.toStdString();
+    struct stat st {};
+    while (path.size() > 1 && ::lstat((root + path).c_str(), &st) != 0) {
+        path.erase(std::max<std::size_t>(path.rfind('/'), 1));
     }
-    return canonical(path).has_value();
+    std::error_code error;
+    const std::string resolved =
+        std::filesystem::canonical(path.size() > 1 ? root + path : root, error).native();
+    return !root.empty() && !error && (resolved == root || resolved.starts_with(root + '/'));
+}
+
+bool SandboxPath::staysInside(const QString& cleanMacPath) {
+    return staysInside(QFile::encodeName(cleanMacPath));
 }
 
 }  // namespace simmac

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -17,9 +18,10 @@ public:
 
     // Waits for it and keeps its standard output; its standard error is dropped (the caller reports).
     static Result capture(const QString& program, const QStringList& args, const QString& workingFolder = {});
-    // Hands it the tool's own standard input, output and error; returns its exit status, or 128 + the signal
-    // that killed it.
-    static int forward(const QString& program, const QStringList& args, const QString& workingFolder = {});
+    // Hands it the tool's own standard input, output and error, and the arguments as bytes, whether they are
+    // UTF-8 or not; returns its exit status, or 128 + the signal that killed it.
+    static int forward(const QString& program, const QList<QByteArray>& args,
+                       const QString& workingFolder = {});
 };
 
 }  // namespace simmac

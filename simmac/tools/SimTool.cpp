@@ -12,7 +12,7 @@
 
 namespace simmac {
 
-int SimTool::run(const QString& calledAs, const QStringList& args) {
+int SimTool::run(const QString& calledAs, const QList<QByteArray>& args) {
     const QString name = QFileInfo(calledAs).fileName();
     if (name == QLatin1String("diskutil")) {
         return ToolSession(name, args).run(&Diskutil::run);

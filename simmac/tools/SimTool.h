@@ -1,7 +1,8 @@
 #pragma once
 
+#include <QByteArray>
+#include <QList>
 #include <QString>
-#include <QStringList>
 
 namespace simmac {
 
@@ -9,7 +10,7 @@ namespace simmac {
 // started under.
 class SimTool {
 public:
-    static int run(const QString& calledAs, const QStringList& args);
+    static int run(const QString& calledAs, const QList<QByteArray>& args);
 };
 
 }  // namespace simmac

@@ -4,6 +4,8 @@
 #include "simmac/tools/FaultRule.h"
 #include "simmac/tools/SimConfig.h"
 
+#include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -17,6 +19,8 @@ namespace simmac {
 struct ToolContext {
     QString tool;
     QStringList args;
+    // The arguments as they came: a Mac path is bytes, which the wrappers hand on to the host's tools whole.
+    QList<QByteArray> rawArgs;
     SimConfig config;
     Console console;
     std::optional<FaultRule> fault;

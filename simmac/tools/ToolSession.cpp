@@ -42,9 +42,12 @@ QByteArray garbage(const QString& kind) {
 
 }  // namespace
 
-ToolSession::ToolSession(const QString& tool, const QStringList& args) {
+ToolSession::ToolSession(const QString& tool, const QList<QByteArray>& args) {
     ctx_.tool = tool;
-    ctx_.args = args;
+    ctx_.rawArgs = args;
+    for (const QByteArray& arg : args) {
+        ctx_.args.append(QString::fromLocal8Bit(arg));
+    }
 }
 
 int ToolSession::run(const Work& work) {

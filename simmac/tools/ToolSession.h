@@ -12,7 +12,7 @@ class ToolSession {
 public:
     using Work = std::function<int(ToolContext&)>;
 
-    ToolSession(const QString& tool, const QStringList& args);
+    ToolSession(const QString& tool, const QList<QByteArray>& args);
     int run(const Work& work);
 
 private:

@@ -1,6 +1,7 @@
 #include "tests/support/SimMac.h"
 
 #include "tests/simmac/StreamedRun.h"
+#include "tests/simmac/TreeCase.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -147,6 +148,25 @@ TEST(AsrRestore, Failures) {
     EXPECT_EQ(mac.run(kAsr, {"restore", "--source", "/", "--target", "/", "--erase", "--noprompt"}).err,
               "Could not validate target - Resource busy\n");
 }
+
+class RestoredTree : public ::testing::TestWithParam<TreeCase> {};
+
+TEST_P(RestoredTree, IsCopiedWhole) {
+    SimMac mac;
+    mac.attach("usb-exfat", {"--name", "Src"});
+    plantTree(mac.host("/Volumes/Src"), GetParam());
+    erasedTarget(mac);
+    const ToolRun result = mac.run(kAsr, {"restore", "--source", "/Volumes/Src", "--target",
+                                          "/Volumes/TavrunSystem", "--erase", "--noprompt"});
+    ASSERT_EQ(result.exitCode, 0) << result.err.toStdString();
+    EXPECT_EQ(treeFound(mac.host("/Volumes/Src 1"), GetParam()),
+              QByteArray::number(GetParam().size) + " ../elsewhere");
+    EXPECT_TRUE(QFileInfo::exists(mac.host("/Volumes/Src 1/Documents/notes.txt")))
+        << "and what lies beside it";
+}
+
+INSTANTIATE_TEST_SUITE_P(Trees, RestoredTree, ::testing::ValuesIn(kTreeCases),
+                         [](const auto& test) { return std::string(test.param.name); });
 
 // A restore stopped with SIGTERM leaves the target damaged and partly written, as the real tool does.
 TEST(AsrRestore, TerminatedMidwayLeavesTheTargetDamaged) {

@@ -1,5 +1,7 @@
 #include "tests/support/SimMac.h"
 
+#include "tests/simmac/TreeCase.h"
+
 #include "platform/PropertyList.h"
 
 #include <gtest/gtest.h>
@@ -255,18 +257,26 @@ TEST(DiskutilInfo, OldSystemsMountTheirSystemVolumeAtRoot) {
     EXPECT_EQ(hfs.info("disk0s3").value("Content"), "Apple_Boot");
 }
 
-TEST(DiskutilInfo, UsedSpaceCountsTheFilesOnTheVolume) {
+class UsedSpace : public ::testing::TestWithParam<TreeCase> {};
+
+TEST_P(UsedSpace, CountsEveryFileOnTheVolumeAndNoLink) {
     SimMac mac;
     const QString disk = mac.attach("usb-exfat");
     const qint64 before = mac.info(disk + "s2").value("FreeSpace").toLongLong();
-    QFile big(mac.host("/Volumes/USB/big.bin"));
-    ASSERT_TRUE(big.open(QIODevice::WriteOnly));
-    big.write(QByteArray(1000000, 'x'));
-    big.close();
-    EXPECT_EQ(mac.info(disk + "s2").value("FreeSpace").toLongLong(), before - 1000000);
+    plantTree(mac.host("/Volumes/USB"), GetParam());
+    const auto info = mac.run(kDiskutil, {"info", "-plist", disk + "s2"});
+    EXPECT_EQ(platform::PropertyList::dictionaryFromBytes(info.out)
+                  .value_or(QVariantMap())
+                  .value("FreeSpace")
+                  .toLongLong(),
+              before - GetParam().size);
+    EXPECT_EQ(info.err, "") << "every folder can be listed";
     mac.setConfig("ComputeUsageFromFiles", false);
     EXPECT_GT(mac.info(disk + "s2").value("FreeSpace").toLongLong(), before);
 }
+
+INSTANTIATE_TEST_SUITE_P(Trees, UsedSpace, ::testing::ValuesIn(kTreeCases),
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST(DiskutilInfo, NamesAreEscapedAndSizesAre64BitIntegers) {
     SimMac mac;

@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 using testsupport::SimMac;
 using testsupport::ToolRun;
 
@@ -50,6 +53,10 @@ TEST(SimCtl, InitMakesEachPresetAndRefusesAFolderInUse) {
         EXPECT_EQ(QFileInfo(dir.path() + "/mac/Volumes/Macintosh HD").symLinkTarget(),
                   QFileInfo(dir.path() + "/mac").absoluteFilePath());
     }
+    const QByteArray stray = QFile::encodeName(dir.path()) + "/mac/caf\xe9";
+    ASSERT_EQ(::mkdir(stray.constData(), 0755), 0);
+    EXPECT_EQ(simctl({"init", dir.path() + "/mac", "--preset", "intel-12"}).exitCode, 0);
+    EXPECT_NE(::access(stray.constData(), F_OK), 0) << "made anew, whatever the names it held";
     QFile other(dir.path() + "/other/file");
     QDir().mkpath(dir.path() + "/other");
     ASSERT_TRUE(other.open(QIODevice::WriteOnly));

@@ -25,6 +25,17 @@ void writeFile(const QString& hostPath, const QByteArray& content) {
     file.write(content);
 }
 
+// Runs a wrapper with arguments that are bytes, UTF-8 or not, which QProcess would encode from text. xargs
+// reports a tool's failure as 123.
+ToolRun runWithBytes(const SimMac& mac, const QString& tool, const QList<QByteArray>& args) {
+    QProcess xargs;
+    xargs.start("/usr/bin/xargs", {"-0", mac.toolRoot() + tool});
+    xargs.write(args.join('\0') + '\0');
+    xargs.closeWriteChannel();
+    xargs.waitForFinished(30000);
+    return {xargs.exitCode(), xargs.readAllStandardOutput(), xargs.readAllStandardError()};
+}
+
 TEST(Wrappers, ZipStoresEntriesRelativeToTheRootAndPassesItsOutputThrough) {
     SimMac mac;
     mac.attach("usb-exfat", {"--name", "Src"});
@@ -51,6 +62,12 @@ TEST(Wrappers, CpAndChmodWorkOnMappedPaths) {
     EXPECT_EQ(cp.exitCode, 0);
     EXPECT_TRUE(cp.out.contains(" -> '" + mac.host("/Volumes/USB/Backup").toUtf8() + "'"));
     EXPECT_TRUE(QFileInfo(mac.host("/Volumes/USB/Backup/Shared")).isDir());
+    const QByteArray folder = QFile::encodeName(mac.host("/Users/caf")) + "\xe9";
+    ASSERT_EQ(::mkdir(folder.constData(), 0755), 0);
+    EXPECT_EQ(runWithBytes(mac, "/bin/cp", {"-a", "/Users/caf\xe9", "/Volumes/USB/Backup/."}).exitCode, 0);
+    EXPECT_EQ(::access((QFile::encodeName(mac.host("/Volumes/USB/Backup/caf")) + "\xe9").constData(), F_OK),
+              0)
+        << "a name that is no UTF-8 arrives whole";
     const ToolRun missing = mac.run("/bin/cp", {"/nope", "/Volumes/USB/x"});
     EXPECT_EQ(missing.exitCode, 1);
     EXPECT_TRUE(missing.err.contains("No such file or directory"));
@@ -69,6 +86,9 @@ TEST(Wrappers, PathsLeadingOutOfTheSimulatedMacAreRefused) {
         EXPECT_EQ(result.exitCode, 1) << args.join(' ').toStdString();
         EXPECT_TRUE(result.err.contains("leads out of the simulated Mac")) << result.err.toStdString();
     }
+    ASSERT_EQ(::symlink("/etc", (QFile::encodeName(mac.host("/Users/etc-")) + "\xe9").constData()), 0);
+    EXPECT_TRUE(runWithBytes(mac, "/bin/cp", {"/Users/notes", "/Users/etc-\xe9/planted"})
+                    .err.contains("leads out of the simulated Mac"));
     EXPECT_FALSE(QFileInfo::exists("/etc/planted"));
     EXPECT_FALSE(QFileInfo::exists(mac.host("/Users/x")));
 }
