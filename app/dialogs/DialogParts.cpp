@@ -62,7 +62,7 @@ void closeModalWindow(TCImageWindow* window) {
 }
 
 QString elidedName(const QString& name, const QFont& font, int width) {
-    return kit::visibleText(name, font, width);
+    return u'\u2068' + kit::visibleText(name, font, width) + u'\u2069';
 }
 
 namespace {

@@ -37,7 +37,9 @@ void closeModalWindow(TCImageWindow* window);
 
 // A volume name for a dialog or a message: on one line with its control characters as visible marks, and
 // elided in the middle to at most `width` points of `font` (by default the messages' font and a width that
-// leaves room for the rest of a message), so a long name is shortened, never clipped.
+// leaves room for the rest of a message), so a long name is shortened, never clipped. It is set apart for
+// the text around it (a first-strong isolate): a right-to-left name neither turns the message round nor
+// takes the words or numbers beside it into its own order.
 QString elidedName(const QString& name, const QFont& font = kit::systemFont(13), int width = 200);
 // A text in at most `maxLines` lines of `width` points of `font`: each of its lines wrapped where it is too
 // long, every one getting a line before the first ones get the rest; one that does not fit in what it gets

@@ -107,7 +107,7 @@ void VolumeRowCard::showVolume(const VolumeObj& volume, bool renaming, const QSt
     type_->setVisible(activity.isEmpty());
     activity_->setVisible(!activity.isEmpty());
     showText(size_, jobs::sizeText(volume));
-    field_->setText(volume.volumeName);
+    field_->setText(kit::visibleText(volume.volumeName));  // what is typed over it becomes the name
     edit_->setVisible(renaming);
     bar_->changeProgressValue(jobs::usedPercent(volume));
 }
