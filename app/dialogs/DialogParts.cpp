@@ -65,6 +65,10 @@ QString elidedName(const QString& name, const QFont& font, int width) {
     return u'\u2068' + kit::visibleText(name, font, width) + u'\u2069';
 }
 
+QString unbrokenSize(const QString& size) {
+    return QString(size).replace(u' ', QChar::Nbsp);
+}
+
 namespace {
 
 // Where each line of a paragraph wrapped at `width` starts; a word longer than a line is broken.

@@ -41,6 +41,8 @@ void closeModalWindow(TCImageWindow* window);
 // the text around it (a first-strong isolate): a right-to-left name neither turns the message round nor
 // takes the words or numbers beside it into its own order.
 QString elidedName(const QString& name, const QFont& font = kit::systemFont(13), int width = 200);
+// A size in a message ("256.00 GB"): its number and its unit on one line whatever the wrapping.
+QString unbrokenSize(const QString& size);
 // A text in at most `maxLines` lines of `width` points of `font`: each of its lines wrapped where it is too
 // long, every one getting a line before the first ones get the rest; one that does not fit in what it gets
 // ends in an ellipsis. The lines are the text's own where it fits.

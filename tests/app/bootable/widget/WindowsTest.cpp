@@ -20,12 +20,15 @@
 #include <QApplication>
 #include <QLabel>
 #include <QTest>
+#include <QTextLayout>
 #include <QTimer>
 #include <QUrl>
 
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -139,6 +142,45 @@ INSTANTIATE_TEST_SUITE_P(Clone, Question,
                                            QuestionRow{"stopReturn", true, Press::Return, 0, 0},
                                            QuestionRow{"stopEscape", true, Press::Escape, 0, 0}),
                          [](const auto& row) { return row.param.name; });
+
+namespace {
+
+// The lines a wrapping label shows its text in.
+QStringList shownLines(const QLabel* label) {
+    QTextLayout layout(label->text(), label->font());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WordWrap);
+    layout.setTextOption(option);
+    QStringList lines;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(label->contentsRect().width());
+        lines << label->text().mid(line.textStart(), line.textLength()).replace(QChar::Nbsp, u' ');
+    }
+    layout.endLayout();
+    return lines;
+}
+
+}  // namespace
+
+// Wherever the lines of the question break, the drive's size keeps its number and unit on one line; a name
+// too long for the question is shortened.
+TEST(CloneQuestion, TheDrivesSizeStaysWholeAndALongNameIsShortened) {
+    for (int length = 0; length <= 48; ++length) {
+        const QString name = QStringLiteral("SanDisk ") + QString(length, u'x');
+        MakeSureToCloneSystemVC question(MakeSureToCloneSystemVC::driveText(name, "disk10", "256.00 GB"));
+        question.window();
+        const QStringList lines = shownLines(question.messageLabel());
+        EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const QString& line) {
+            return line.contains(u"256.00 GB");
+        })) << lines.join(u'|').toStdString();
+    }
+    MakeSureToCloneSystemVC question(
+        MakeSureToCloneSystemVC::driveText(QString(300, u'x'), "disk10", "256.00 GB"));
+    screenshot(question.window(), "question-clone-long-name");
+    EXPECT_TRUE(question.messageLabel()->text().contains(u'…'));
+    expectFits(question.window());
+}
 
 TEST(ResultWindow, ShowsTheChosenViewAndOpensTheFullDiskAccessPrompt) {
     testsupport::TempSimRoot root;
