@@ -27,6 +27,9 @@ enum class TitleBar { System, Slim };
 // round it.
 std::unique_ptr<TCImageWindow> makeDialogWindow(const QSizeF& contentSize,
                                                 TitleBar titleBar = TitleBar::System);
+// The grey edge round a clear window drawn white: without the window server's shadow a white window is lost
+// on a white one behind it.
+void addEdge(TCImageWindow* window);
 // A dialog's centred, wrapping text in the kit's dark text colour (bold: the title; otherwise slightly
 // lighter); the pointer passes through it.
 kit::LabelStyle dialogText(int pixelSize, bool bold = false);
