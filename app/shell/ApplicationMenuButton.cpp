@@ -2,6 +2,7 @@
 
 #include "ui-kit/getColor.h"
 
+#include <QCursor>
 #include <QPainter>
 
 namespace shell {
@@ -23,7 +24,10 @@ ApplicationMenuButton::ApplicationMenuButton(QWidget* parent) : QPushButton(pare
 void ApplicationMenuButton::paintEvent(QPaintEvent* /*event*/) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    if (underMouse() || isDown()) {
+    // Where the pointer is, not only what the window system last said: it says nothing of the pointer's
+    // leaving while the menu holds it, and the button would stay lit after the menu has gone.
+    const bool hovered = underMouse() && rect().contains(mapFromGlobal(QCursor::pos()));
+    if (hovered || isDown()) {
         painter.setPen(Qt::NoPen);
         painter.setBrush(getColor(65, 98, 255, isDown() ? 0.25 : 0.12));
         painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 4, 4);

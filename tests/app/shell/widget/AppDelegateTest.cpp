@@ -10,6 +10,7 @@
 #include "ui-kit/windows/TCImageWindow.h"
 #include "ui-kit/windows/WindowCentering.h"
 
+#include <QCursor>
 #include <QFile>
 #include <QGuiApplication>
 #include <QMenu>
@@ -200,3 +201,29 @@ INSTANTIATE_TEST_SUITE_P(
                                 {QUrl("https://tavrun.example/guide/")},
                                 0}),
     [](const auto& row) { return std::string(row.param.name); });
+
+// The menu button is lit under the pointer and while its menu is open; once the menu has closed with the
+// pointer elsewhere (an item chosen, the menu dismissed), it is drawn as before it was hovered, although the
+// window system, which ignores the pointer's crossings during the menu's grab (as X does), never told it
+// that the pointer had left.
+TEST(ApplicationMenuButton, IsNotLitOnceItsMenuHasClosedWithThePointerElsewhere) {
+    QWidget window;
+    window.resize(300, 200);
+    auto* button = new shell::ApplicationMenuButton(&window);
+    button->setGeometry(10, 10, 28, 25);
+    QMenu menu;
+    menu.addAction(QStringLiteral("About"));
+    button->setMenu(&menu);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const QImage plain = button->grab().toImage();
+    QTest::mouseMove(button, button->rect().center());
+    EXPECT_FALSE(button->grab().toImage() == plain) << "lit under the pointer";
+    QTimer::singleShot(0, [&] {
+        QCursor::setPos(menu.mapToGlobal(QPoint(5, 5)));  // onto the open menu
+        button->setAttribute(Qt::WA_UnderMouse);          // no leave came
+        menu.close();
+    });
+    button->showMenu();
+    EXPECT_TRUE(button->grab().toImage() == plain) << "still lit";
+}
