@@ -39,8 +39,11 @@ constexpr double kCardInset = 8;  // on both sides, as the card is drawn in a ro
 constexpr const char* kIdentifiers[VolumeRowCard::kButtonCount] = {"open",   "mount", "fristaid", "rename",
                                                                    "format", "eject", "save"};
 
+// Left-aligned whatever the text's own direction: a right-to-left name starts beside its icon as any other.
 QLabel* rowLabel(QWidget* card, const char* identifier, const QRect& frame, int pixelSize, float alpha) {
-    QLabel* label = kit::makeLabel(card, {.pixelSize = pixelSize, .color = kit::darkText(alpha)});
+    QLabel* label = kit::makeLabel(card, {.pixelSize = pixelSize,
+                                          .color = kit::darkText(alpha),
+                                          .alignment = Qt::AlignLeft | Qt::AlignAbsolute | Qt::AlignVCenter});
     label->setObjectName(QLatin1String(identifier));
     label->setGeometry(frame);
     return label;
