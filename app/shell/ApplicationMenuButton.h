@@ -2,6 +2,8 @@
 
 #include <QPushButton>
 
+class QMenu;
+
 namespace shell {
 
 // The title-bar button that opens the application menu in the main window, where the desktop shows no
@@ -11,7 +13,8 @@ class ApplicationMenuButton : public QPushButton {
     Q_OBJECT
 
 public:
-    explicit ApplicationMenuButton(QWidget* parent = nullptr);
+    // The menu is not owned.
+    explicit ApplicationMenuButton(QMenu* menu, QWidget* parent = nullptr);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

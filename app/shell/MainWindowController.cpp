@@ -277,8 +277,7 @@ void MainWindowController::performShrinkAnimation() {
 }
 
 void MainWindowController::setApplicationMenu(QMenu* menu) {
-    applicationMenuButton_ = new shell::ApplicationMenuButton(titleBarView);  // owned by the title bar view
-    applicationMenuButton_->setMenu(menu);
+    applicationMenuButton_ = new shell::ApplicationMenuButton(menu, titleBarView);
     kit::setCocoaFrame(applicationMenuButton_, kMenuButtonFrame);
     applicationMenuButton_->show();
     aWindow->addActions(menu->actions());     // their shortcuts work in the window
