@@ -40,7 +40,7 @@ void closeModalWindow(TCImageWindow* window);
 
 // A volume name for a dialog or a message: on one line with its control characters as visible marks, and
 // elided in the middle to at most `width` points of `font` (by default the messages' font and a width that
-// leaves room for the rest of a message), so a long name is shortened, never clipped. It is set apart for
+// leaves room for the rest of a message), so a long name is shortened, never clipped. It is set apart from
 // the text around it (a first-strong isolate): a right-to-left name neither turns the message round nor
 // takes the words or numbers beside it into its own order.
 QString elidedName(const QString& name, const QFont& font = kit::systemFont(13), int width = 200);
