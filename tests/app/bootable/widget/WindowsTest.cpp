@@ -5,6 +5,7 @@
 #include "app/bootable/MakeSureToCloneSystemVC.h"
 #include "app/bootable/MakeSureToCloneSystemVCDelegate.h"
 #include "app/copy/CopySorFWindowController.h"
+#include "app/dialogs/DialogParts.h"
 #include "app/image/ZIPEndWinodwController.h"
 #include "platform/PropertyList.h"
 #include "platform/Workspace.h"
@@ -20,7 +21,6 @@
 #include <QApplication>
 #include <QLabel>
 #include <QTest>
-#include <QTextLayout>
 #include <QTimer>
 #include <QUrl>
 
@@ -143,26 +143,6 @@ INSTANTIATE_TEST_SUITE_P(Clone, Question,
                                            QuestionRow{"stopEscape", true, Press::Escape, 0, 0}),
                          [](const auto& row) { return row.param.name; });
 
-namespace {
-
-// The lines a wrapping label shows its text in.
-QStringList shownLines(const QLabel* label) {
-    QTextLayout layout(label->text(), label->font());
-    QTextOption option;
-    option.setWrapMode(QTextOption::WordWrap);
-    layout.setTextOption(option);
-    QStringList lines;
-    layout.beginLayout();
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        line.setLineWidth(label->contentsRect().width());
-        lines << label->text().mid(line.textStart(), line.textLength()).replace(QChar::Nbsp, u' ');
-    }
-    layout.endLayout();
-    return lines;
-}
-
-}  // namespace
-
 // Wherever the lines of the question break, the drive's size keeps its number and unit on one line; a name
 // too long for the question is shortened.
 TEST(CloneQuestion, TheDrivesSizeStaysWholeAndALongNameIsShortened) {
@@ -170,9 +150,11 @@ TEST(CloneQuestion, TheDrivesSizeStaysWholeAndALongNameIsShortened) {
         const QString name = QStringLiteral("SanDisk ") + QString(length, u'x');
         MakeSureToCloneSystemVC question(MakeSureToCloneSystemVC::driveText(name, "disk10", "256.00 GB"));
         question.window();
-        const QStringList lines = shownLines(question.messageLabel());
+        const QLabel* message = question.messageLabel();
+        const QStringList lines =
+            dialogs::wrappedLines(message->text(), message->font(), message->width(), 9);
         EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const QString& line) {
-            return line.contains(u"256.00 GB");
+            return line.contains(u"256.00\u00A0GB");
         })) << lines.join(u'|').toStdString();
     }
     MakeSureToCloneSystemVC question(
