@@ -12,6 +12,10 @@ class MakeSureToCloneSystemVC : public dialogs::ConfirmWindow {
 
 public:
     explicit MakeSureToCloneSystemVC(const QString& drive = QString());
+    // A drive as the question names it: “name” (identifier, size). Two drives of one model and size read
+    // alike, so the identifier tells which one goes; a long name is shortened, and the size keeps its number
+    // and unit together.
+    static QString driveText(const QString& name, const QString& identifier, const QString& size);
 
     void cancelButtonAction() override;
     void doneButtonAction() override;

@@ -225,10 +225,8 @@ void SelectDrivceViewController::doCopyAction() {
         return;
     }
     makeSureWC_.reset();
-    // Two drives of one model and size read alike: the identifier tells which one goes.
-    makeSureWC_ = std::make_unique<MakeSureToCloneSystemVC>(
-        QStringLiteral("“%1” (%2, %3)")
-            .arg(toVolume_->volumeName, toVolume_->volumePath, toVolume_->volumeTotalSize));
+    makeSureWC_ = std::make_unique<MakeSureToCloneSystemVC>(MakeSureToCloneSystemVC::driveText(
+        toVolume_->volumeName, toVolume_->volumePath, toVolume_->volumeTotalSize));
     makeSureWC_->setDelegate(this);
     kit::centerWindow(makeSureWC_->window());
     kit::ModalRun::runModalForWindow(makeSureWC_->window());

@@ -32,13 +32,16 @@ std::unique_ptr<TCImageWindow> makeDialogWindow(const QSizeF& contentSize, Title
     cap->lower();
     auto* background = new PopWBgView(window->contentView());
     kit::setCocoaFrame(background, QRectF(QPointF(0, 0), contentSize));
-    // Without the window server's shadow a white dialog is lost on a white window: a grey edge sets it off.
-    auto* edge = new QFrame(window.get());
+    addEdge(window.get());
+    return window;
+}
+
+void addEdge(TCImageWindow* window) {
+    auto* edge = new QFrame(window);
     edge->setAttribute(Qt::WA_TransparentForMouseEvents);
     edge->setStyleSheet(QStringLiteral(
         "QFrame { border: 1px solid #C4CAD8; border-radius: 16px; background: transparent; }"));
     edge->setGeometry(window->rect());
-    return window;
 }
 
 kit::LabelStyle dialogText(int pixelSize, bool bold) {
@@ -62,7 +65,11 @@ void closeModalWindow(TCImageWindow* window) {
 }
 
 QString elidedName(const QString& name, const QFont& font, int width) {
-    return kit::visibleText(name, font, width);
+    return u'\u2068' + kit::visibleText(name, font, width) + u'\u2069';
+}
+
+QString unbrokenSize(const QString& size) {
+    return QString(size).replace(u' ', QChar::Nbsp);
 }
 
 namespace {

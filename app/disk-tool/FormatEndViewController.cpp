@@ -4,6 +4,7 @@
 #include "services/jobs/VolumeCommands.h"
 #include "ui-kit/Labels.h"
 #include "ui-kit/Palette.h"
+#include "ui-kit/VisibleText.h"
 #include "ui-kit/controls/ControlParts.h"
 #include "ui-kit/controls/DialogKeys.h"
 #include "ui-kit/controls/TextImageButton.h"
@@ -40,7 +41,7 @@ void FormatEndViewController::changeResult(const jobs::CommandResult& result) {
                                       "data is unchanged.");
     } else if (!result.done) {
         titleLabel_->setText(QStringLiteral("Format failed"));
-        message = QStringLiteral("The volume could not be formatted.\n") + result.reason;
+        message = QStringLiteral("The volume could not be formatted.\n") + kit::visibleText(result.reason);
     } else {
         titleLabel_->setText(QStringLiteral("Format completed"));
         message = result.checkTrouble.isEmpty()

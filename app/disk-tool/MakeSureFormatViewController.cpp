@@ -8,6 +8,7 @@
 #include "ui-kit/Labels.h"
 #include "ui-kit/NamedImage.h"
 #include "ui-kit/Palette.h"
+#include "ui-kit/VisibleText.h"
 #include "ui-kit/controls/ControlParts.h"
 #include "ui-kit/controls/DialogKeys.h"
 #include "ui-kit/controls/TextImageButton.h"
@@ -76,7 +77,9 @@ void MakeSureFormatViewController::setName(const QString& name, const QString& t
         nodeLabel_,
         QStringLiteral("All data on '%1' will be deleted after format, do you want to format it?"), name);
     nameTextFiled_->setReadOnly(true);
-    nameTextFiled_->setText(name);
+    // The field shows the name as a label would; left as shown, it stands for the name itself.
+    name_ = name;
+    nameTextFiled_->setText(kit::visibleText(name));
     typeLabel_->setText(type);
     kit::setTextColor(typeLabel_, kit::darkText());
     openImageV_->show();
@@ -100,7 +103,9 @@ void MakeSureFormatViewController::chengTextStart() {
 
 void MakeSureFormatViewController::okButtonAction() {
     if (delegate_) {
-        delegate_->makeSureToFormatSelectVolumeWithName(nameTextFiled_->text(), typeLabel_->text());
+        const QString typed = nameTextFiled_->text();
+        delegate_->makeSureToFormatSelectVolumeWithName(typed == kit::visibleText(name_) ? name_ : typed,
+                                                        typeLabel_->text());
     }
     closeWindow();
 }

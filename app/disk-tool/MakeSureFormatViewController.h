@@ -75,6 +75,7 @@ private:
     QLabel* typeLabel_ = nullptr;
     QLabel* openImageV_ = nullptr;
     QPushButton* typeSelectBut_ = nullptr;
+    QString name_;  // the volume's, as it is
     QPointer<QWidget> superDelegate_;
     bool isPopSortWin_ = false;
     std::unique_ptr<FormatTypeViewController> formatTypeVC_;

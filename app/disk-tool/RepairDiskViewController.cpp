@@ -15,6 +15,7 @@
 #include "ui-kit/CocoaGeometry.h"
 #include "ui-kit/Labels.h"
 #include "ui-kit/Palette.h"
+#include "ui-kit/VisibleText.h"
 #include "ui-kit/controls/ControlParts.h"
 #include "ui-kit/controls/TextImageButton.h"
 #include "ui-kit/tables/TROverlayScrollView.h"
@@ -243,7 +244,8 @@ void RepairDiskViewController::OpenButtonAction() {
 void RepairDiskViewController::reportResult(const CommandResult& result, const QString& failed,
                                             const QString& done) {
     if (!result.done) {
-        ErrorWindowController::showError(errorWC, failed + u'\n' + result.reason);
+        // diskutil's reason names the volume too.
+        ErrorWindowController::showError(errorWC, failed + u'\n' + kit::visibleText(result.reason));
     } else if (!result.checkTrouble.isEmpty()) {
         ErrorWindowController::showError(errorWC, done + u'\n' + result.checkTrouble);
     }

@@ -5,6 +5,7 @@
 #include "ui-kit/CocoaGeometry.h"
 #include "ui-kit/Labels.h"
 #include "ui-kit/NamedImage.h"
+#include "ui-kit/VisibleText.h"
 #include "ui-kit/controls/AidProgress.h"
 #include "ui-kit/controls/ControlParts.h"
 #include "ui-kit/controls/DialogKeys.h"
@@ -34,6 +35,15 @@ constexpr int kFontSize = 12;
 // A tool that writes a huge piece, or one without line feeds, still gives a row the table can show.
 constexpr qsizetype kRowCharacters = 600;
 constexpr int kRowLines = 12;
+
+// The tool's lines name the volume: each shows as a label would, control characters as marks.
+QString visibleLines(const QString& row) {
+    QStringList lines = row.split(u'\n');
+    for (QString& line : lines) {
+        line = kit::visibleText(line);
+    }
+    return lines.join(u'\n');
+}
 
 QString bounded(const QString& row) {
     qsizetype cut = std::min(row.size(), kRowCharacters);
@@ -97,7 +107,7 @@ void ShowAidViewControllrt::changeShowOutPut(const QString& text) {
     if (row.endsWith(u'\n')) {
         row.chop(1);
     }
-    row = bounded(row);
+    row = bounded(visibleLines(row));
     allShowStrArr.append(row);
     auto* item = new QStandardItem(row);  // owned by the model
     item->setEditable(false);

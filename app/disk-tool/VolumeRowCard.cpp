@@ -39,8 +39,11 @@ constexpr double kCardInset = 8;  // on both sides, as the card is drawn in a ro
 constexpr const char* kIdentifiers[VolumeRowCard::kButtonCount] = {"open",   "mount", "fristaid", "rename",
                                                                    "format", "eject", "save"};
 
+// Left-aligned whatever the text's own direction: a right-to-left name starts beside its icon as any other.
 QLabel* rowLabel(QWidget* card, const char* identifier, const QRect& frame, int pixelSize, float alpha) {
-    QLabel* label = kit::makeLabel(card, {.pixelSize = pixelSize, .color = kit::darkText(alpha)});
+    QLabel* label = kit::makeLabel(card, {.pixelSize = pixelSize,
+                                          .color = kit::darkText(alpha),
+                                          .alignment = Qt::AlignLeft | Qt::AlignAbsolute | Qt::AlignVCenter});
     label->setObjectName(QLatin1String(identifier));
     label->setGeometry(frame);
     return label;
@@ -107,7 +110,7 @@ void VolumeRowCard::showVolume(const VolumeObj& volume, bool renaming, const QSt
     type_->setVisible(activity.isEmpty());
     activity_->setVisible(!activity.isEmpty());
     showText(size_, jobs::sizeText(volume));
-    field_->setText(volume.volumeName);
+    field_->setText(kit::visibleText(volume.volumeName));  // what is typed over it becomes the name
     edit_->setVisible(renaming);
     bar_->changeProgressValue(jobs::usedPercent(volume));
 }

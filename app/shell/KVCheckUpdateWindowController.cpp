@@ -1,5 +1,6 @@
 #include "app/shell/KVCheckUpdateWindowController.h"
 
+#include "app/dialogs/DialogParts.h"
 #include "app/shell/PopupTitleBar.h"
 #include "app/shell/UpdateCheck.h"
 #include "platform/BundleResource.h"
@@ -106,6 +107,7 @@ void KVCheckUpdateWindowController::loadWindow() {
     connect(installButton_, &QAbstractButton::clicked, this,
             &KVCheckUpdateWindowController::updateClickHereAction);
     showOnly(checkProgressView_);
+    dialogs::addEdge(aWindow.get());
 }
 
 QWidget* KVCheckUpdateWindowController::addView() {

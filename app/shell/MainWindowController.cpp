@@ -111,8 +111,11 @@ void MainWindowController::loadWindow() {
     cloneOSView_->hide();
     dmgView_->hide();
     diskTool_->hide();
+}
 
-    animatedView_ = new MainTipBgView(content);  // above the screens
+// Made after the tabs and the screens: it lies above the screens, and Tab reaches its button last.
+void MainWindowController::addTipPanel() {
+    animatedView_ = new MainTipBgView(aWindow->contentView());
     kit::setCocoaFrame(animatedView_, kTipOpenFrame);
     tipBut_ =
         kit::addImageButton(animatedView_, kTipButtonFrame, QStringLiteral("btn_tool"), QStringLiteral("i"));
@@ -150,6 +153,7 @@ void MainWindowController::windowDidLoad() {
     addCloneView();
     addDmgView();
     addDiskToolView();
+    addTipPanel();
 
     const QVariant opened = platform::UserDefaults::objectForKey(kTipDefault);
     if (!opened.isValid()) {
@@ -182,7 +186,6 @@ void MainWindowController::addWindowTitle() {
     tab_disktool_ = addTab(QRectF(1, 82, 112, 86), QStringLiteral("Disk Tool"), QStringLiteral("ic_tool"),
                            QStringLiteral("ic_tool_sel"), &MainWindowController::TopDiskToolButtonAction);
     tab_diskclone_->setButtonAction(true);
-    animatedView_->raise();
 }
 
 LeftButton* MainWindowController::addTab(const QRectF& frame, const QString& text, const QString& normal,
@@ -274,8 +277,7 @@ void MainWindowController::performShrinkAnimation() {
 }
 
 void MainWindowController::setApplicationMenu(QMenu* menu) {
-    applicationMenuButton_ = new shell::ApplicationMenuButton(titleBarView);  // owned by the title bar view
-    applicationMenuButton_->setMenu(menu);
+    applicationMenuButton_ = new shell::ApplicationMenuButton(menu, titleBarView);
     kit::setCocoaFrame(applicationMenuButton_, kMenuButtonFrame);
     applicationMenuButton_->show();
     aWindow->addActions(menu->actions());     // their shortcuts work in the window

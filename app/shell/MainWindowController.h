@@ -89,6 +89,7 @@ private:
     void addCloneView();
     void addDmgView();
     void addDiskToolView();
+    void addTipPanel();
     LeftButton* addTab(const QRectF& frame, const QString& text, const QString& normal,
                        const QString& selected, void (MainWindowController::*action)());
     void showTab(LeftButton* tab, QWidget* container);

@@ -1,5 +1,6 @@
 #include "app/shell/TCPreferenceWindowController.h"
 
+#include "app/dialogs/DialogParts.h"
 #include "app/shell/PopupTitleBar.h"
 #include "platform/Workspace.h"
 #include "ui-kit/CocoaGeometry.h"
@@ -82,6 +83,7 @@ void TCPreferenceWindowController::loadWindow() {
         content, kCopyrightFrame,
         {.pixelSize = 11, .color = kit::greyText(), .alignment = Qt::AlignCenter, .wordWrap = true},
         QStringLiteral("Copyright © Belmora. All rights reserved."));
+    dialogs::addEdge(aWindow.get());
 }
 
 void TCPreferenceWindowController::windowDidLoad() {

@@ -3,8 +3,8 @@
 #include "ui-kit/getColor.h"
 #include "ui-kit/tables/CustomHeaderView.h"
 
+#include <QApplication>
 #include <QCursor>
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
@@ -26,6 +26,7 @@
 class CustomTableView::Document : public QWidget {
 public:
     Document(CustomTableView* table, QWidget* parent) : QWidget(parent), table_(table) {
+        setMouseTracking(true);  // the room above the rows goes when the pointer moves
         setAutoFillBackground(true);
         QPalette background = palette();
         background.setColor(QPalette::Window, Qt::white);
@@ -43,8 +44,13 @@ protected:
             table_->rightMouseDown(event);
         } else if (event->button() == Qt::LeftButton) {
             table_->setFocus(Qt::MouseFocusReason);
-            table_->rowPressed(table_->rowAtPoint(event->position()), event->timestamp());
+            table_->rowPressed(table_->rowAtPoint(event->position()), event->timestamp(),
+                               event->globalPosition());
         }
+    }
+    void mouseMoveEvent(QMouseEvent* event) override {
+        table_->pointerAt(event->globalPosition());
+        QWidget::mouseMoveEvent(event);
     }
     // The keys of the rows' views that they leave unhandled come here before the scroll view would scroll.
     void keyPressEvent(QKeyEvent* event) override { table_->keyPressEvent(event); }
@@ -130,10 +136,13 @@ QWidget* CustomTableView::makeViewWithIdentifier(const QString& identifier) {
             return nullptr;
         }
         view->setParent(document_);
-        // Views added to the row's view later are not watched: a row's views are made with it.
-        view->installEventFilter(this);
-        for (QWidget* child : view->findChildren<QWidget*>()) {
-            child->installEventFilter(this);
+        // Views added to the row's view later are not watched: a row's views are made with it. Each tells of
+        // the pointer's moves over it (a move over a view goes to that view only).
+        QList<QWidget*> watched = view->findChildren<QWidget*>();
+        watched.prepend(view);
+        for (QWidget* each : watched) {
+            each->installEventFilter(this);
+            each->setMouseTracking(true);
         }
         pool_.push_back({identifier, view, -1, -1, false});
         chosen = &pool_.back();
@@ -217,17 +226,19 @@ void CustomTableView::rebuild() {
     if (anchor) {
         const auto kept = std::find(rowKeys_.begin(), rowKeys_.end(), anchor->first);
         if (kept != rowKeys_.end()) {
-            keepRowAt(static_cast<int>(kept - rowKeys_.begin()), anchor->second);
+            keepRowAt(static_cast<int>(kept - rowKeys_.begin()), anchor->second, true);
         }
     }
 }
 
 std::optional<std::pair<QString, double>> CustomTableView::rowUnderPointer() const {
     const QWidget* viewport = scrollView_->viewport();
-    const QPoint pointer = viewport->mapFromGlobal(QCursor::pos());
-    if (!isVisible() || !viewport->rect().contains(pointer)) {
+    // On the list itself, not on a window that lies over it.
+    const QWidget* under = QApplication::widgetAt(QCursor::pos());
+    if (userSelecting_ || !isVisible() || !under || !viewport->isAncestorOf(under)) {
         return std::nullopt;
     }
+    const QPoint pointer = viewport->mapFromGlobal(QCursor::pos());
     const int row = rowAtPoint(document_->mapFrom(viewport, pointer));
     if (row < 0 || rowKeys_[static_cast<size_t>(row)].isEmpty()) {
         return std::nullopt;
@@ -290,13 +301,20 @@ void CustomTableView::setSelectNum(int row) {
     document_->update();
 }
 
-void CustomTableView::rowPressed(int row, quint64 timestamp) {
+bool CustomTableView::userSelects(int row) {
+    const bool wasSelecting = std::exchange(userSelecting_, true);
+    const bool select = !dataSource_ || dataSource_->shouldSelectRow(this, row);
+    userSelecting_ = wasSelecting;
+    return select;
+}
+
+void CustomTableView::rowPressed(int row, quint64 timestamp, const QPointF& global) {
     if (row < 0) {
         return;
     }
     const double top = rectOfRow(row).top() - visibleTop();
     // The data source may reload the list from here; only the row number is used afterwards.
-    const bool select = !dataSource_ || dataSource_->shouldSelectRow(this, row);
+    const bool select = userSelects(row);
     if (row >= numberOfRows()) {
         return;
     }
@@ -306,14 +324,18 @@ void CustomTableView::rowPressed(int row, quint64 timestamp) {
         pressedKey_ = rowKeys_[static_cast<size_t>(row)];
         pressedAt_ = timestamp;
     }
-    keepRowAt(row, top);
+    keepRowAt(row, top, false);
+    movedAway_.reset();
+    if (rectOfRow(row).top() - visibleTop() != top) {
+        movedAway_ = global;  // the row's own buttons may lie under the pointer now
+    }
 }
 
 void CustomTableView::selectRow(int row) {
     if (row < 0 || row >= numberOfRows()) {
         return;
     }
-    const bool select = !dataSource_ || dataSource_->shouldSelectRow(this, row);
+    const bool select = userSelects(row);
     if (select && row < numberOfRows()) {
         selectedRow_ = row;
         const QRectF rect = rectOfRow(row);
@@ -326,15 +348,18 @@ double CustomTableView::visibleTop() const {
     return scrollView_->verticalScrollBar()->value();
 }
 
-void CustomTableView::keepRowAt(int row, double top) {
+void CustomTableView::keepRowAt(int row, double top, bool makeRoom) {
     QScrollBar* bar = scrollView_->verticalScrollBar();
     const double moved = rectOfRow(row).top() - visibleTop() - top;  // downwards
     if (moved < 0) {
-        // Scrolled back as far as the list allows; what is left, the room above the rows takes.
+        // Scrolled back as far as the list allows; what is left, the room above the rows may take.
         const double beyond = bar->value() + moved;
         if (beyond < 0) {
             bar->setValue(0);
-            setTopInset(topInset_ - beyond);
+            if (makeRoom) {
+                roomPointer_ = QCursor::pos();
+                setTopInset(topInset_ - beyond);
+            }
         } else {
             bar->setValue(static_cast<int>(std::lround(beyond)));
         }
@@ -359,9 +384,23 @@ void CustomTableView::setTopInset(double inset) {
     document_->update();
 }
 
+void CustomTableView::pointerAt(const QPointF& global) {
+    if (topInset_ > 0 && global != roomPointer_) {
+        setTopInset(0);
+    }
+    if (movedAway_ && global != *movedAway_) {
+        movedAway_.reset();
+    }
+}
+
 void CustomTableView::leaveEvent(QEvent* event) {
     QWidget::leaveEvent(event);
     setTopInset(0);  // nothing lies under the pointer now
+}
+
+void CustomTableView::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    setTopInset(0);  // shown again, the list starts from its top
 }
 
 void CustomTableView::keyPressEvent(QKeyEvent* event) {
@@ -385,11 +424,14 @@ int CustomTableView::rowOfView(const QObject* object) const {
     return -1;
 }
 
-bool CustomTableView::isSecondClickOnSelection(const QObject* watched, const QMouseEvent* event) const {
+bool CustomTableView::isUnaimedPress(const QObject* watched, const QMouseEvent* event) const {
+    const int row = rowOfView(watched);
+    if (row >= 0 && movedAway_ && event->globalPosition() == *movedAway_) {
+        return true;  // where the row moved from under a pointer that has not moved since
+    }
     const auto interval = static_cast<quint64>(QGuiApplication::styleHints()->mouseDoubleClickInterval());
     const quint64 at = event->timestamp();
-    return pressedRow_ >= 0 && at >= pressedAt_ && at - pressedAt_ < interval &&
-           isPressedRow(rowOfView(watched));
+    return pressedRow_ >= 0 && at >= pressedAt_ && at - pressedAt_ < interval && isPressedRow(row);
 }
 
 bool CustomTableView::isPressedRow(int row) const {
@@ -402,9 +444,12 @@ bool CustomTableView::isPressedRow(int row) const {
 
 bool CustomTableView::eventFilter(QObject* watched, QEvent* event) {
     switch (event->type()) {
+        case QEvent::MouseMove:
+            pointerAt(static_cast<QMouseEvent*>(event)->globalPosition());
+            return false;
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonDblClick:
-            swallowing_ = isSecondClickOnSelection(watched, static_cast<QMouseEvent*>(event));
+            swallowing_ = isUnaimedPress(watched, static_cast<QMouseEvent*>(event));
             return swallowing_;
         case QEvent::MouseButtonRelease:
             return std::exchange(swallowing_, false);

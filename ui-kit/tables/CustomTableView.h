@@ -2,6 +2,7 @@
 
 #include "ui-kit/backgrounds/DrawnShape.h"
 
+#include <QPointF>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
@@ -18,6 +19,7 @@ class CustomHeaderView;
 }
 class CustomTableView;
 class QAbstractScrollArea;
+class QHideEvent;
 class QKeyEvent;
 class QMouseEvent;
 class QScrollArea;
@@ -55,12 +57,14 @@ public:
 // or given to another row. A reload asked for while a reload runs is done once that one has finished.
 // The data source and the list delegate are not owned; their owner clears them before it goes.
 //
-// Nothing moves under the pointer: a row selected by a click stays where it was clicked, however the rows
-// above it change height (the list scrolls back, or keeps room above the rows until the pointer leaves
-// it); a row with a key stays under the pointer across every reload, whatever rows come or go above it;
-// and a press on that row's views within the double-click interval of the click that selected it is the
-// second half of a double click and goes nowhere (the row known by its key, or else by its number). The up
-// and down arrow keys select the row above or below the highlighted one.
+// Nothing happens that the user did not aim at. A row selected by a click stays where it was clicked as
+// far as the list can scroll back, however the rows above it change height; where it moves all the same,
+// a press on the rows' views before the pointer has moved goes nowhere, and so does a press on that row's
+// views within the double-click interval of the click that selected it, the second half of a double click
+// (the row known by its key, or else by its number). A reload that the user did not ask for keeps the keyed
+// row under a resting pointer where it was, whatever rows come or go above it, keeping room above the rows
+// where the list cannot scroll back; the room goes as soon as the pointer moves or leaves the list, or the
+// list is hidden. The up and down arrow keys select the row above or below the highlighted one.
 class CustomTableView : public QWidget {
     Q_OBJECT
 
@@ -119,6 +123,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     class Document;
@@ -139,17 +144,25 @@ private:
     void layoutCells();
     // The rows' surface as high as the rows and the room above them, and the scroll range with it.
     void fitDocument();
-    void rowPressed(int row, quint64 timestamp);
-    // The keyed row under the pointer, and its top below the visible top.
+    void rowPressed(int row, quint64 timestamp, const QPointF& global);
+    // The keyed row under the pointer, where the pointer rests on the list, and its top below the visible
+    // top.
     std::optional<std::pair<QString, double>> rowUnderPointer() const;
     bool isPressedRow(int row) const;
+    // The data source's answer, asked for the user's own choice of a row.
+    bool userSelects(int row);
     void selectRow(int row);
-    // Scrolls, or makes room above the rows, so that the row's top lies `top` below the visible top again.
-    void keepRowAt(int row, double top);
+    // Scrolls so that the row's top lies `top` below the visible top again, as far as the list scrolls;
+    // with `makeRoom`, room above the rows takes the rest.
+    void keepRowAt(int row, double top, bool makeRoom);
     void setTopInset(double inset);
+    // The pointer is at `global`: the room above the rows goes once it has moved from where it was made.
+    void pointerAt(const QPointF& global);
     double visibleTop() const;
     int rowOfView(const QObject* object) const;
-    bool isSecondClickOnSelection(const QObject* watched, const QMouseEvent* event) const;
+    // A press on a row's views that aims at nothing: the second of a double click on the row it selected,
+    // or one where the clicked row moved from under the pointer.
+    bool isUnaimedPress(const QObject* watched, const QMouseEvent* event) const;
     void rightMouseDown(QMouseEvent* event);
     void drawRows(QPainter& painter, const QRect& exposed) const;
 
@@ -172,14 +185,17 @@ private:
     int rowNum_ = 0;
 
     double topInset_ = 0;
+    QPointF roomPointer_;  // where the pointer rested when the room above the rows was made
     double contentHeight_ = 0;
     int pressedRow_ = -1;  // the row the last press selected, at `pressedAt_` (the event's clock)
     QString pressedKey_;   // and its key
     quint64 pressedAt_ = 0;
     bool swallowing_ = false;  // the press of a click that goes nowhere: its release goes nowhere too
+    std::optional<QPointF> movedAway_;  // where the pointer rests since a click moved its row from under it
 
     bool reloading_ = false;
     bool reloadAgain_ = false;
+    bool userSelecting_ = false;  // the rows change as the user chose: nothing is kept under the pointer
     int buildingRow_ = -1;
     int buildingColumn_ = -1;
 };

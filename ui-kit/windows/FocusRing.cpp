@@ -24,6 +24,45 @@ constexpr int kCornerScan = 32;            // how far along the diagonal a corne
 constexpr qreal kDefaultRadius = 8;        // a control that shows no corner there
 constexpr qreal kArcPerDiagonal = 3.4142;  // a circle's radius per its clear gap along a square's diagonal
 
+// The first control that Tab reaches in a window.
+QWidget* firstStop(QWidget* window) {
+    for (QWidget* each = window->nextInFocusChain(); each && each != window;
+         each = each->nextInFocusChain()) {
+        if (each->window() == window && each->isVisibleTo(window) && each->isEnabled() &&
+            (each->focusPolicy() & Qt::TabFocus)) {
+            return each;
+        }
+    }
+    return nullptr;
+}
+
+// A window that opens with none of its controls given the focus would give it to its first stop, a button
+// as like as not, which then shows a ring nobody asked for. It keeps the focus itself instead, unless that
+// first stop takes the focus by a click too (a text field, a list): where the typing goes.
+class OpeningFocus : public QObject {
+    Q_OBJECT
+
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* window = event->type() == QEvent::Show ? qobject_cast<QWidget*>(watched) : nullptr;
+        if (!window || !window->isWindow() || window->focusWidget()) {
+            return false;
+        }
+        const Qt::WindowType type = window->windowType();
+        if (type != Qt::Window && type != Qt::Dialog && type != Qt::Tool) {
+            return false;  // menus, tooltips
+        }
+        const QWidget* first = firstStop(window);
+        if (!first || !(first->focusPolicy() & Qt::ClickFocus)) {
+            window->setFocus(Qt::OtherFocusReason);
+        }
+        return false;
+    }
+};
+
 }  // namespace
 
 FocusRing::FocusRing(QWidget* window) : QWidget(window) {
@@ -37,6 +76,7 @@ void FocusRing::install() {
     if (!std::exchange(installed, true)) {
         connect(qApp, &QApplication::focusChanged, qApp,
                 [](QWidget* /*old*/, QWidget* now) { focusChanged(now); });
+        qApp->installEventFilter(new OpeningFocus(qApp));
     }
 }
 
@@ -94,9 +134,23 @@ void FocusRing::place() {
         return;
     }
     const QRect control(target_->mapTo(window, QPoint(0, 0)), target_->size());
+    // A view cuts the ring on a side only where it cuts the control (a row scrolled half out of its list);
+    // a view that ends at the control's edge (a button filling a small panel) leaves the ring whole.
     QRect open = window->rect();
     for (QWidget* view = target_->parentWidget(); view && view != window; view = view->parentWidget()) {
-        open &= QRect(view->mapTo(window, QPoint(0, 0)), view->size());
+        const QRect bounds(view->mapTo(window, QPoint(0, 0)), view->size());
+        if (control.left() < bounds.left()) {
+            open.setLeft(std::max(open.left(), bounds.left()));
+        }
+        if (control.top() < bounds.top()) {
+            open.setTop(std::max(open.top(), bounds.top()));
+        }
+        if (control.right() > bounds.right()) {
+            open.setRight(std::min(open.right(), bounds.right()));
+        }
+        if (control.bottom() > bounds.bottom()) {
+            open.setBottom(std::min(open.bottom(), bounds.bottom()));
+        }
     }
     setGeometry(control.adjusted(-kMargin, -kMargin, kMargin, kMargin));
     clip_ = open.translated(-pos());
@@ -156,3 +210,5 @@ qreal FocusRing::cornerRadius(QWidget* control) {
 }
 
 }  // namespace kit
+
+#include "FocusRing.moc"

@@ -10,7 +10,8 @@ namespace kit {
 // neighbours, for every control that Tab reaches (the kit's buttons, text fields, tables and lists alike), in
 // every window of the application. One ring follows the focus from control to control, and from window to
 // window; it takes no input. Its corners follow the control's own: a control whose corners are clear is taken
-// to be rounded by as much.
+// to be rounded by as much. A window opens with the focus on none of its controls unless its first stop is
+// a text field or a list.
 class FocusRing : public QWidget {
     Q_OBJECT
 

@@ -194,7 +194,7 @@ TEST(DiskToolActions, ABusyVolumeThatCannotBeUnmountedSaysWhy) {
     h.answers.whenError([&](const QString& text) { message = text; }, h.screen.get(), "unmount-failed");
     h.click("mount");
     ASSERT_TRUE(waitFor([&] { return !message.isEmpty(); }));
-    EXPECT_EQ(message, "'USB' could not be unmounted.\nVolume USB on " + node +
+    EXPECT_EQ(message, "'\u2068USB\u2069' could not be unmounted.\nVolume USB on " + node +
                            " failed to unmount: dissented by PID 4242 (simbusy)");
     ASSERT_TRUE(h.waitForList());
     EXPECT_EQ(h.volume("USB")->volumeMountPoint, "/Volumes/USB");

@@ -28,7 +28,11 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
+#include <QTextLayout>
 #include <QTimer>
+
+#include <algorithm>
+#include <vector>
 
 using namespace disktooltest;
 
@@ -83,7 +87,7 @@ TEST(DiskToolFristAidDialog, EachButtonClosesTheWindowAndOnlyTheCheckAndRunButto
         dialog.setDelegate(&owner);
         dialog.setSuperDelegate(&host.window);
         dialog.changeAidDiskName("Data");
-        EXPECT_EQ(dialog.topLabel()->text(), "Run First Aid on 'Data'?");
+        EXPECT_EQ(dialog.topLabel()->text(), "Run First Aid on '\u2068Data\u2069'?");
         dialog.show();
         QApplication::setActiveWindow(&dialog);
         way.press(dialog);
@@ -142,6 +146,11 @@ TEST(DiskToolShowAidDialog, OnePieceIsOneRowWithoutItsLastLineFeedAndRowsAreAtLe
     view.changeShowOutPut(QStringLiteral("line\n").repeated(100));
     EXPECT_EQ(view.objectValueForRow(4), QString(600, u'x') + u'…');
     EXPECT_EQ(view.objectValueForRow(5), QStringLiteral("line\n").repeated(11) + QStringLiteral("line…"));
+    view.changeShowOutPut(
+        QStringLiteral("Started file system verification on disk4s1 (\u202Eexe.live\x1b)\n"));
+    EXPECT_EQ(view.objectValueForRow(6),
+              QStringLiteral("Started file system verification on disk4s1 (\u21C4exe.live\u241B)"))
+        << "the volume's name in the tool's lines";
     EXPECT_DOUBLE_EQ(view.heightOfRow(0), 20.0);
     const double threeLines =
         ShowAidViewControllrt::sizeofString("one\ntwo\nthree", kit::systemFont(12), 450).height();
@@ -299,17 +308,67 @@ TEST(DiskToolDialogs, ALongNameIsElidedInTheMiddleNeverClippedAndShowsItsControl
     aid.changeAidDiskName(name);
     Confirmation c(name);
     for (const QLabel* label : {aid.topLabel(), c.dialog.nameLabel(), c.dialog.nodeLabel()}) {
-        EXPECT_TRUE(label->text().contains(QStringLiteral("'Axx")) &&
-                    label->text().contains(QStringLiteral("xxZ'")))
+        EXPECT_TRUE(label->text().contains(QStringLiteral("'\u2068Axx")) &&
+                    label->text().contains(QStringLiteral("xxZ\u2069'")))
             << label->text().toStdString();
         EXPECT_TRUE(label->text().contains(u'…'));
     }
     const QLabel* title = c.dialog.nameLabel();
     EXPECT_LE(QFontMetrics(title->font()).horizontalAdvance(title->text()), title->width()) << "on one line";
-    EXPECT_EQ(dialogs::elidedName(QStringLiteral("USB")), "USB");
-    Confirmation hostile(QStringLiteral("Two\nLines \u202Etxt.exe"));
+    EXPECT_EQ(dialogs::elidedName(QStringLiteral("USB")), "\u2068USB\u2069");
+    const QString hostileName = QStringLiteral("Two\nLines \u202Etxt.exe");
+    Confirmation hostile(hostileName);
     EXPECT_EQ(hostile.dialog.nameLabel()->text().count(u'\n'), 0);
     EXPECT_FALSE(hostile.dialog.nameLabel()->text().contains(QChar(0x202E)));
+    EXPECT_EQ(hostile.dialog.nameTextFiled()->text(), QStringLiteral("Two\u2424Lines \u21C4txt.exe"));
+    clickButton(hostile.dialog.okButton());
+    EXPECT_EQ(hostile.owner.calls, QStringList{"format:" + hostileName + "|ExFAT"})
+        << "the name left as shown is the volume's own";
+}
+
+namespace {
+
+// Where each of `parts`, taken in the text's own order, lies on one line of the text as a label lays it
+// out: further right each when the text reads in order.
+std::vector<qreal> partPlaces(const QString& text, const QStringList& parts) {
+    QTextLayout layout(text, kit::systemFont(13));
+    layout.beginLayout();
+    const QTextLine line = layout.createLine();
+    layout.endLayout();
+    std::vector<qreal> places;
+    qsizetype at = 0;
+    for (const QString& part : parts) {
+        at = text.indexOf(part, at);
+        places.push_back(line.cursorToX(static_cast<int>(at)));
+        at += part.size();
+    }
+    return places;
+}
+
+}  // namespace
+
+// A right-to-left name, or one with direction controls, leaves the message round it as it reads.
+TEST(DiskToolDialogs, AMessageReadsInOrderWhateverTheNameInIt) {
+    const QString names[] = {QStringLiteral("\u05D2\u05D9\u05D1\u05D5\u05D9 2"),
+                             QStringLiteral("\u0646\u0633\u062E\u0629 12"), QStringLiteral("\u202Eexe.live"),
+                             QStringLiteral("USB")};
+    const struct {
+        const char* pattern;
+        QStringList parts;
+    } messages[] = {
+        {"'%1' could not be unmounted.", {"'", "could", "unmounted"}},
+        {"'%1' was renamed to '%1'.", {"'", "was", "to"}},
+        {"Format '%1'?", {"Format", "?"}},
+        {"All data on '%1' will be deleted after format", {"All", "on", "will", "after"}},
+    };
+    for (const QString& name : names) {
+        for (const auto& message : messages) {
+            const QString text = QString::fromUtf8(message.pattern).arg(dialogs::elidedName(name));
+            const std::vector<qreal> places = partPlaces(text, message.parts);
+            EXPECT_TRUE(std::is_sorted(places.begin(), places.end()))
+                << text.toStdString() << testing::PrintToString(places);
+        }
+    }
 }
 
 TEST(DiskToolFormatEndDialog, SaysWhetherItWorkedWhyNotOrThatItWasStoppedAndWhetherTheVolumeWasErased) {
@@ -336,9 +395,8 @@ TEST(DiskToolFormatEndDialog, SaysWhetherItWorkedWhyNotOrThatItWasStoppedAndWhet
         {stoppedErased, "Format stopped",
          "The format was stopped before it had finished. Format the volume again before you use it."},
         {stoppedNamed, "Format stopped",
-         "The format was stopped before the volume was erased: its data is unchanged.\nIts old name 'USB "
-         "APFS' "
-         "could not be put back."},
+         "The format was stopped before the volume was erased: its data is unchanged.\nIts old name "
+         "'\u2068USB APFS\u2069' could not be put back."},
         {failedNamed, "Format failed",
          "The volume could not be formatted.\nError: -69888: Couldn't unmount disk\nIts old name '" +
              dialogs::elidedName(*failedNamed.nameNotPutBack) + "' could not be put back."},

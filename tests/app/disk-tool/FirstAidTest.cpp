@@ -78,7 +78,7 @@ TEST(DiskToolFirstAid, VerifiesAHealthyVolumeByItsIdentifierAndShowsEveryPiece) 
     h.open();
     ASSERT_TRUE(h.select("USB"));
     h.answers.when<FristAidViewController>([](FristAidViewController& dialog) {
-        EXPECT_EQ(dialog.topLabel()->text(), "Run First Aid on 'USB'?");
+        EXPECT_EQ(dialog.topLabel()->text(), "Run First Aid on '\u2068USB\u2069'?");
         EXPECT_EQ(dialog.repairBut()->textField()->text(), "Run");
         EXPECT_EQ(dialog.cancelBut()->textField()->text(), "Cancel");
         screenshot(dialog.window(), "firstaid-confirm");

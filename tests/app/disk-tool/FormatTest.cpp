@@ -129,9 +129,9 @@ TEST(DiskToolFormat, TheConfirmationShowsTheVolumeAndCancelChangesNothing) {
     h.open();
     ASSERT_TRUE(h.select("USB"));
     h.answers.when<MakeSureFormatViewController>([&h](MakeSureFormatViewController& dialog) {
-        EXPECT_EQ(dialog.nameLabel()->text(), "Format 'USB'?");
+        EXPECT_EQ(dialog.nameLabel()->text(), "Format '\u2068USB\u2069'?");
         EXPECT_EQ(dialog.nodeLabel()->text(),
-                  "All data on 'USB' will be deleted after format, do you want to format it?");
+                  "All data on '\u2068USB\u2069' will be deleted after format, do you want to format it?");
         EXPECT_EQ(dialog.nameTextFiled()->text(), "USB");
         EXPECT_FALSE(dialog.nameTextFiled()->isReadOnly()) << "editable once the dialog is up";
         EXPECT_EQ(dialog.typeLabel()->text(), "ExFAT");

@@ -93,6 +93,25 @@ TEST(DiskToolList, RowsShowTheirVolumeAndTheSelectedRowAloneIsTallWithTheButtons
     EXPECT_EQ(h.screen->selectedVolume()->volumeName, "Macintosh HD") << "the arrow keys select";
 }
 
+// A right-to-left name starts where every name does, beside its icon, not at the far end of its label.
+TEST(DiskToolList, ARightToLeftNameStartsBesideItsIcon) {
+    disktool::VolumeRowCard card(nullptr);
+    card.resize(700, 48);
+    VolumeObj volume;
+    volume.volumeName = QStringLiteral("\u05D2\u05D9\u05D1\u05D5\u05D9 2");
+    volume.diskType = QStringLiteral("ExFAT");
+    card.showVolume(volume, false, {});
+    const QImage shown = card.nameLabel()->grab().toImage();
+    int first = shown.width();
+    for (int x = 0; x < shown.width() && first == shown.width(); ++x) {
+        for (int y = 0; y < shown.height(); ++y) {
+            first =
+                shown.pixelColor(x, y).alpha() > 128 && shown.pixelColor(x, y).lightness() < 160 ? x : first;
+        }
+    }
+    EXPECT_LT(first, 20);
+}
+
 TEST(DiskToolList, ALongListScrollsUnderItsOverlayScrollerAndAReloadKeepsItsRowsAndPlace) {
     Harness h(QStringLiteral("intel-10.12-hfs"));
     for (int disk = 1; disk <= 8; ++disk) {

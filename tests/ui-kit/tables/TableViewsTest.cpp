@@ -14,6 +14,7 @@
 #include "ui-kit/tables/RepairDiskTableCellView.h"
 #include "ui-kit/tables/TopImageCell.h"
 
+#include <QCursor>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -203,16 +204,16 @@ void clickAt(QWidget* widget, QPointF point, quint64 at) {
     }
 }
 
-// A row clicked below the selected one stays under the pointer while the rows above it shrink: the list
-// scrolls back where it can and keeps room above its rows where it cannot, until the pointer leaves it.
-TEST(CustomTableView, AClickedRowStaysWhereItWasClicked) {
+// A row clicked below the selected one stays where it was clicked while the rows above it shrink as far as
+// the list scrolls back; no room is left above the rows (however many rows are clicked in turn).
+TEST(CustomTableView, AClickedRowStaysWhereItWasClickedAsFarAsTheListScrollsBack) {
     const struct {
         int rows;
         int clicked;
         int scrolled;
-        double inset;
         int scroll;
-    } cases[] = {{3, 2, 0, 40, 0}, {12, 4, 100, 0, 60}, {12, 4, 20, 20, 0}};
+        double moved;  // up
+    } cases[] = {{3, 2, 0, 0, 40}, {3, 1, 0, 0, 40}, {12, 4, 100, 60, 0}, {12, 4, 20, 0, 20}};
     for (const auto& c : cases) {
         ShownTable shown;
         shown.rows.names.clear();
@@ -228,13 +229,65 @@ TEST(CustomTableView, AClickedRowStaysWhereItWasClicked) {
         QTest::mouseClick(table.documentView(), Qt::LeftButton, {},
                           QPoint(300, static_cast<int>(table.rectOfRow(c.clicked).top()) + 20));
         ASSERT_EQ(shown.rows.selectIndex, c.clicked);
-        EXPECT_EQ(table.rectOfRow(c.clicked).top() - bar->value(), top) << c.scrolled;
-        EXPECT_EQ(table.topInset(), c.inset) << c.scrolled;
+        EXPECT_EQ(table.rectOfRow(c.clicked).top() - bar->value(), top - c.moved) << c.scrolled;
         EXPECT_EQ(bar->value(), c.scroll) << c.scrolled;
-        QEvent leave(QEvent::Leave);
-        QApplication::sendEvent(&table, &leave);
-        EXPECT_EQ(table.topInset(), 0) << "the room goes with the pointer";
-        EXPECT_EQ(table.rectOfRow(0).top(), 0);
+        EXPECT_EQ(table.topInset(), 0) << c.scrolled;
+        EXPECT_EQ(table.rectOfRow(0).top(), 0) << "no band above the rows";
+    }
+}
+
+// Rows known by their names, as the Disk Tool knows its volumes by their identifiers.
+struct KeyedRows : VolumeRows {
+    using VolumeRows::VolumeRows;
+    QString keyOfRow(CustomTableView* /*table*/, int row) override { return names.at(row); }
+};
+
+// A row under a resting pointer stays there when a reload nobody asked for drops a row above it; the room
+// that takes its place goes as soon as the pointer moves or leaves, or the list is hidden. Where a window
+// lies over the list, the pointer rests on that window, and the rows move up.
+TEST(CustomTableView, AReloadKeepsTheRowUnderARestingPointerUntilThePointerMoves) {
+    enum class Then { Rest, Move, Leave, Hide, Covered };
+    for (const Then then : {Then::Rest, Then::Move, Then::Leave, Then::Hide, Then::Covered}) {
+        CustomTableView table;
+        KeyedRows rows(&table);
+        table.resize(712, 400);
+        table.reloadData();
+        table.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&table));
+        QWidget* document = table.documentView();
+        const QPoint point(300, static_cast<int>(table.rectOfRow(2).top()) + 20);
+        QCursor::setPos(document->mapToGlobal(point));
+        QWidget cover;
+        if (then == Then::Covered) {
+            cover.setGeometry(QRect(document->mapToGlobal(QPoint(0, 0)), QSize(712, 400)));
+            cover.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&cover));
+        }
+        rows.names.removeAt(1);
+        table.reloadData();
+        const bool kept = then != Then::Covered;
+        EXPECT_EQ(table.rowAtPoint(point), kept ? 1 : -1) << static_cast<int>(then);
+        EXPECT_EQ(table.topInset(), kept ? 50 : 0) << static_cast<int>(then);
+        QWidget* card = table.viewAtColumn(0, 1);
+        switch (then) {
+            case Then::Rest:  // a move to where it rests is no move
+                QTest::mouseMove(card, card->mapFrom(document, point));
+                break;
+            case Then::Move:
+                QTest::mouseMove(card, card->mapFrom(document, point) + QPoint(1, 0));
+                break;
+            case Then::Leave: {
+                QEvent leave(QEvent::Leave);
+                QApplication::sendEvent(&table, &leave);
+                break;
+            }
+            case Then::Hide:
+                table.hide();
+                break;
+            case Then::Covered:
+                break;
+        }
+        EXPECT_EQ(table.topInset(), then == Then::Rest ? 50 : 0) << static_cast<int>(then);
     }
 }
 
@@ -250,6 +303,27 @@ TEST(CustomTableView, APressOnAJustSelectedRowWithinTheDoubleClickIntervalGoesNo
         clickAt(eject, eject->rect().center(), 5000 + static_cast<quint64>(after));
         EXPECT_EQ(shown.rows.names.size(), ejected ? 2 : 3) << after;
     }
+}
+
+// A click on a row below the selected one moves it up under the pointer, which may then rest on the row's
+// own Eject: a press there goes nowhere, however much later, until the pointer has moved.
+TEST(CustomTableView, AClickThatMovesItsRowFromUnderThePointerLeavesItsButtonsAloneUntilThePointerMoves) {
+    ShownTable shown;
+    QWidget* document = shown.table.documentView();
+    const QRect eject = shown.button(2, "remove")->geometry();
+    const QPoint point(eject.center().x(),
+                       static_cast<int>(shown.table.rectOfRow(2).top()) + 1 + eject.center().y() - 40);
+    clickAt(document, point, 5000);
+    ASSERT_EQ(shown.rows.selectIndex, 2);
+    TextImageButton* button = shown.button(2, "remove");
+    ASSERT_EQ(document->childAt(point), button) << "the row moved up 40 points, its Eject under the pointer";
+    const quint64 later =
+        5000 + 2 * static_cast<quint64>(QGuiApplication::styleHints()->mouseDoubleClickInterval());
+    clickAt(button, button->mapFrom(document, point), later);
+    EXPECT_EQ(shown.rows.names.size(), 3);
+    QTest::mouseMove(button, button->mapFrom(document, point) + QPoint(1, 0));
+    clickAt(button, button->mapFrom(document, point) + QPoint(1, 0), later + 1);
+    EXPECT_EQ(shown.rows.names.size(), 2) << "aimed at once the pointer has moved";
 }
 
 TEST(CustomTableView, TheArrowKeysSelectTheRowAboveOrBelow) {

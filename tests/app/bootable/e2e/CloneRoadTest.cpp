@@ -1,5 +1,6 @@
 #include "tests/app/bootable/e2e/CloneHarness.h"
 
+#include "app/bootable/MakeSureToCloneSystemVC.h"
 #include "app/sources/SelectValueView.h"
 #include "services/jobs/KVBootable.h"
 #include "ui-kit/controls/CancelTextImageButton.h"
@@ -53,7 +54,7 @@ TEST(CloneRoad, AppleSiliconThroughThePickerWithThePrebootRepair) {
     ASSERT_TRUE(h.pick(disk));
     EXPECT_EQ(h.panelName(), h.screen->toVolume()->volumeName);
     const QString drive =
-        QStringLiteral("“%1” (%2, %3)").arg(h.panelName(), disk, h.screen->toVolume()->volumeTotalSize);
+        MakeSureToCloneSystemVC::driveText(h.panelName(), disk, h.screen->toVolume()->volumeTotalSize);
     EXPECT_TRUE(h.startUsable());
     screenshot(h.window.get(), QStringLiteral("screen-target-chosen"));
 

@@ -5,6 +5,7 @@
 #include "app/bootable/MakeSureToCloneSystemVC.h"
 #include "app/bootable/MakeSureToCloneSystemVCDelegate.h"
 #include "app/copy/CopySorFWindowController.h"
+#include "app/dialogs/DialogParts.h"
 #include "app/image/ZIPEndWinodwController.h"
 #include "platform/PropertyList.h"
 #include "platform/Workspace.h"
@@ -26,6 +27,8 @@
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -139,6 +142,27 @@ INSTANTIATE_TEST_SUITE_P(Clone, Question,
                                            QuestionRow{"stopReturn", true, Press::Return, 0, 0},
                                            QuestionRow{"stopEscape", true, Press::Escape, 0, 0}),
                          [](const auto& row) { return row.param.name; });
+
+// Wherever the lines of the question break, the drive's size keeps its number and unit on one line; a name
+// too long for the question is shortened.
+TEST(CloneQuestion, TheDrivesSizeStaysWholeAndALongNameIsShortened) {
+    for (int length = 0; length <= 48; ++length) {
+        const QString name = QStringLiteral("SanDisk ") + QString(length, u'x');
+        MakeSureToCloneSystemVC question(MakeSureToCloneSystemVC::driveText(name, "disk10", "256.00 GB"));
+        question.window();
+        const QLabel* message = question.messageLabel();
+        const QStringList lines =
+            dialogs::wrappedLines(message->text(), message->font(), message->width(), 9);
+        EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const QString& line) {
+            return line.contains(u"256.00\u00A0GB");
+        })) << lines.join(u'|').toStdString();
+    }
+    MakeSureToCloneSystemVC question(
+        MakeSureToCloneSystemVC::driveText(QString(300, u'x'), "disk10", "256.00 GB"));
+    screenshot(question.window(), "question-clone-long-name");
+    EXPECT_TRUE(question.messageLabel()->text().contains(u'…'));
+    expectFits(question.window());
+}
 
 TEST(ResultWindow, ShowsTheChosenViewAndOpensTheFullDiskAccessPrompt) {
     testsupport::TempSimRoot root;

@@ -1,4 +1,5 @@
 #include "app/shell/KVCheckUpdateWindowController.h"
+#include "app/shell/TCPreferenceWindowController.h"
 #include "app/shell/UpdateCheck.h"
 #include "platform/Bundle.h"
 #include "platform/Dispatch.h"
@@ -28,6 +29,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace {
 
@@ -343,6 +345,25 @@ TEST_F(UpdateCheckTest, ADescriptionInAFileOfTheMacIsReadAndNoAddressCannotBe) {
     KVCheckUpdateWindowController withoutAddress;
     withoutAddress.window();
     EXPECT_EQ(settledView(withoutAddress), "unreadable");
+}
+
+// Over the white panels a white window needs an edge of its own, on every side.
+TEST_F(UpdateCheckTest, TheAboutAndUpdateWindowsStandOffTheWindowBehindByAnEdge) {
+    TCPreferenceWindowController about;
+    KVCheckUpdateWindowController update;
+    const QColor edge(0xC4, 0xCA, 0xD8);
+    for (TCImageWindow* window : {about.window(), update.window()}) {
+        const QImage shown = window->grab().toImage();
+        const int w = shown.width();
+        const int h = shown.height();
+        for (const QPoint at : {QPoint(0, h / 2), QPoint(w - 1, h / 2), QPoint(w / 2, h - 1)}) {
+            const QColor seen = shown.pixelColor(at);
+            EXPECT_LT(std::abs(seen.red() - edge.red()) + std::abs(seen.green() - edge.green()) +
+                          std::abs(seen.blue() - edge.blue()),
+                      40)
+                << window->windowTitle().toStdString() << " at " << at.x() << "," << at.y();
+        }
+    }
 }
 
 TEST_F(UpdateCheckTest, NoNetworkShowsItsViewAndFetchesNothing) {

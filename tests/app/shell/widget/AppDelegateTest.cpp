@@ -10,6 +10,7 @@
 #include "ui-kit/windows/TCImageWindow.h"
 #include "ui-kit/windows/WindowCentering.h"
 
+#include <QCursor>
 #include <QFile>
 #include <QGuiApplication>
 #include <QMenu>
@@ -200,3 +201,34 @@ INSTANTIATE_TEST_SUITE_P(
                                 {QUrl("https://tavrun.example/guide/")},
                                 0}),
     [](const auto& row) { return std::string(row.param.name); });
+
+// The menu button is lit under the pointer and while its menu is open. Once an item is chosen it is drawn
+// as before it was hovered, the pointer being elsewhere: while the item's window runs (the button is still
+// down then), and afterwards, although the window system, which ignores the pointer's crossings during the
+// menu's grab (as X does), never told it that the pointer had left.
+TEST(ApplicationMenuButton, IsNotLitOnceAnItemIsChosenWithThePointerElsewhere) {
+    QWidget window;
+    window.resize(300, 200);
+    QMenu menu;
+    QAction* about = menu.addAction(QStringLiteral("About"));
+    auto* button = new shell::ApplicationMenuButton(&menu, &window);
+    button->setGeometry(10, 10, 28, 25);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const QImage plain = button->grab().toImage();
+    QTest::mouseMove(button, button->rect().center());
+    EXPECT_FALSE(button->grab().toImage() == plain) << "lit under the pointer";
+    bool litDuringItsWork = true;
+    QObject::connect(about, &QAction::triggered,
+                     [&] { litDuringItsWork = button->grab().toImage() != plain; });
+    QTimer::singleShot(0, [&] {
+        EXPECT_FALSE(button->grab().toImage() == plain) << "lit while the menu is open";
+        QCursor::setPos(menu.mapToGlobal(QPoint(5, 5)));  // onto the open menu
+        button->setAttribute(Qt::WA_UnderMouse);          // no leave came
+        menu.hide();                                      // as a chosen item does, before its work
+        about->trigger();
+    });
+    button->showMenu();
+    EXPECT_FALSE(litDuringItsWork);
+    EXPECT_TRUE(button->grab().toImage() == plain) << "still lit";
+}

@@ -12,8 +12,10 @@
 #include "ui-kit/backgrounds/MainTipBgView.h"
 #include "ui-kit/controls/LeftButton.h"
 #include "ui-kit/controls/TextImageButton.h"
+#include "ui-kit/windows/FocusRing.h"
 #include "ui-kit/windows/TCImageWindow.h"
 
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QPropertyAnimation>
@@ -169,6 +171,19 @@ TEST_P(TabSwitching, TabShowsWhereTheFocusIsAndPassesGreyedButtonsOver) {
     }
     chain.value(4, window)->setFocus(Qt::TabFocusReason);  // the screen's first control
     shelltest::saveScreenshot(window, QStringLiteral("main-window-focus-%1").arg(tab.name));
+}
+
+// At launch no control holds the focus (the tip's button showed a ring nobody asked for); Tab starts at the
+// tabs, goes through the screen and reaches the tip's button last.
+TEST_F(MainWindowTest, NoControlHasTheFocusAtLaunchAndTabStartsAtTheTabs) {
+    TCImageWindow* window = show();
+    QApplication::setActiveWindow(window);
+    EXPECT_EQ(kit::FocusRing::shown(), nullptr);
+    EXPECT_EQ(QApplication::focusWidget(), window);
+    const QList<QWidget*> chain = kittest::tabChain(window);
+    ASSERT_FALSE(chain.isEmpty());
+    EXPECT_EQ(chain.first(), controller.tab_diskclone());
+    EXPECT_EQ(chain.last(), controller.tipBut());
 }
 
 TEST_F(MainWindowTest, SwitchingBackAndForthKeepsOneScreenShown) {
