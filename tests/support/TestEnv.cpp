@@ -12,6 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <csignal>
 #include <memory>
 
@@ -103,6 +107,20 @@ bool ignoresSigterm(qint64 pid) {
         }
     }
     return false;
+}
+
+bool makeChain(const QString& hostFolder, int depth, const char* file) {
+    QDir().mkpath(hostFolder);
+    int fd = ::open(QFile::encodeName(hostFolder).constData(), O_RDONLY | O_DIRECTORY);
+    for (int level = 0; fd >= 0 && level < depth; ++level) {
+        const int next = ::mkdirat(fd, "d", 0755) == 0 ? ::openat(fd, "d", O_RDONLY | O_DIRECTORY) : -1;
+        ::close(fd);
+        fd = next;
+    }
+    const int made = fd < 0 ? -1 : ::openat(fd, file, O_CREAT | O_WRONLY, 0644);
+    ::close(fd);
+    ::close(made);
+    return made >= 0;
 }
 
 }  // namespace testsupport

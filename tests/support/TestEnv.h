@@ -52,5 +52,8 @@ bool waitFor(const std::function<bool()>& done, int timeoutMs = 60000);
 bool waitForLines(const QString& file, qsizetype count, int timeoutMs = 30000);
 // Whether the process ignores SIGTERM by now (Linux: its status in /proc).
 bool ignoresSigterm(qint64 pid);
+// Makes a chain of `depth` folders "d" below the host folder, with an empty file `file` in the deepest; made
+// level by level through descriptors, so it may be deeper than any path can name. False when it could not.
+bool makeChain(const QString& hostFolder, int depth, const char* file);
 
 }  // namespace testsupport

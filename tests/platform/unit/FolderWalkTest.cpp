@@ -44,20 +44,6 @@ void make(const testsupport::TempSimRoot& mac, std::initializer_list<const char*
     }
 }
 
-// A chain of `depth` folders "d" below the host folder, a file "end" in the deepest.
-void makeChain(const QString& hostFolder, int depth) {
-    QDir().mkpath(hostFolder);
-    int fd = ::open(QFile::encodeName(hostFolder).constData(), O_RDONLY | O_DIRECTORY);
-    for (int level = 0; fd >= 0 && level < depth; ++level) {
-        const int next = ::mkdirat(fd, "d", 0755) == 0 ? ::openat(fd, "d", O_RDONLY | O_DIRECTORY) : -1;
-        ::close(fd);
-        fd = next;
-    }
-    ASSERT_GE(fd, 0);
-    ::close(::openat(fd, "end", O_CREAT | O_WRONLY, 0644));
-    ::close(fd);
-}
-
 // What a walk meets, in order, by readable path; a visit fails with EIO where `fail` says.
 class Recorder : public FolderWalk::Visitor {
 public:
@@ -254,7 +240,7 @@ private:
 TEST(WalkDepth, ACopyAndARemovalOfAChainDeeperThanAnyPathHoldFewDescriptors) {
     constexpr int kDepth = 2500;
     const testsupport::TempSimRoot mac;
-    makeChain(mac.host("/Src/chain"), kDepth);
+    ASSERT_TRUE(testsupport::makeChain(mac.host("/Src/chain"), kDepth, "end"));
     ASSERT_TRUE(QDir().mkpath(mac.host("/Copy")));
     const FewerDescriptors limit(256);
     auto source = Folder::open("/Src");

@@ -71,22 +71,6 @@ inline QStringList treeOf(const QString& hostFolder, bool withContent = false) {
     return names;
 }
 
-// A chain of `depth` folders "d" below a host folder, with an empty file at its end.
-inline void makeChain(const QString& hostFolder, int depth, const char* file) {
-    QDir().mkpath(hostFolder);
-    int fd = ::open(QFile::encodeName(hostFolder).constData(), O_RDONLY | O_DIRECTORY);
-    for (int level = 0; fd >= 0 && level < depth; ++level) {
-        const int next = ::mkdirat(fd, "d", 0755) == 0 ? ::openat(fd, "d", O_RDONLY | O_DIRECTORY) : -1;
-        ::close(fd);
-        fd = next;
-    }
-    ASSERT_GE(fd, 0);
-    const int made = ::openat(fd, file, O_CREAT | O_WRONLY, 0644);
-    ::close(fd);
-    ASSERT_GE(made, 0);
-    ::close(made);
-}
-
 // Removes such a chain, deeper than a path can name, one level at a time from the top: the second folder
 // takes the first one's place.
 inline void removeChain(const QString& hostFolder, const char* file) {

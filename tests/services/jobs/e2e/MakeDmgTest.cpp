@@ -895,7 +895,7 @@ INSTANTIATE_TEST_SUITE_P(
             "- use -FI to read: Volumes/Src/fifo\\)"},
         EngineRow{"archiveOfATreeDeeperThanAPathCanBe", true, false,
                   [](Image& f) {
-                      makeChain(f.sim.host("/Volumes/Src/chain"), 2200, "end.txt");
+                      ASSERT_TRUE(testsupport::makeChain(f.sim.host("/Volumes/Src/chain"), 2200, "end.txt"));
                       f.screen.choose(f.sim, {"/Volumes/Src/chain"});
                   },
                   "/Volumes/Src/chain(/d)+: File name too long"},
